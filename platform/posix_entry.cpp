@@ -1,0 +1,14 @@
+// The process entry on POSIX: hands over to the program's WinMain as the Windows start-up code does.
+// The command line is not passed on: the program reads none.
+#include "platform/win32.h"
+
+namespace {
+char moduleToken;
+char noCommandLine[] = "";
+} // namespace
+
+int main()
+{
+    const int showDefault = 10; // SW_SHOWDEFAULT: there is no start-up show state on POSIX
+    return WinMain(reinterpret_cast<HINSTANCE>(&moduleToken), nullptr, noCommandLine, showDefault);
+}

@@ -1,0 +1,269 @@
+// The kernel32 calls of the program on POSIX, with the Windows semantics that the program relies on.
+#include "platform/posix_faults.h"
+#include "platform/win32.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+InjectedFileFaults injectedFileFaults;
+
+void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime)
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tzset();
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    *lpSystemTime = SYSTEMTIME{
+        static_cast<WORD>(local.tm_year + 1900), static_cast<WORD>(local.tm_mon + 1),
+        static_cast<WORD>(local.tm_wday),        static_cast<WORD>(local.tm_mday),
+        static_cast<WORD>(local.tm_hour),        static_cast<WORD>(local.tm_min),
+        static_cast<WORD>(local.tm_sec),         static_cast<WORD>(now.tv_nsec / 1000000),
+    };
+}
+
+// ---- Regional settings ----------------------------------------------------------------------------
+
+namespace {
+
+// The text between the hour and the next conversion of a strftime time format, such as "." in
+// "%H.%M.%S". %T and %R put ":" there; %r stands for the locale's 12-hour format, given as
+// twelveHourFormat. Nothing when the format has no hour followed by another conversion.
+std::optional<std::string> hourSeparator(std::string_view format, std::string_view twelveHourFormat)
+{
+    std::string separator;
+    bool afterHour = false;
+    for (std::size_t i = 0; i < format.size();) {
+        if (format[i] != '%') {
+            if (afterHour) {
+                separator += format[i];
+            }
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1; // past flags, field width and the E and O modifiers
+        while (end < format.size() && std::strchr("_-0^#123456789EO", format[end]) != nullptr) {
+            ++end;
+        }
+        if (end == format.size()) {
+            break;
+        }
+        const char conversion = format[end];
+        i = end + 1;
+        if (conversion == '%') {
+            if (afterHour) {
+                separator += '%';
+            }
+        } else if (afterHour) {
+            return separator;
+        } else if (conversion == 'T' || conversion == 'R') {
+            return ":";
+        } else if (conversion == 'r') {
+            return hourSeparator(twelveHourFormat, {});
+        } else {
+            afterHour = std::strchr("HIkl", conversion) != nullptr;
+        }
+    }
+    return std::nullopt;
+}
+
+// The time separator of the user's LC_TIME locale, as the environment names it.
+std::optional<std::string> userTimeSeparator()
+{
+    const locale_t locale = newlocale(LC_TIME_MASK, "", locale_t{});
+    if (locale == locale_t{}) {
+        return ":"; // an unknown locale leaves the program in the C locale, "%H:%M:%S"
+    }
+    std::optional<std::string> separator =
+        hourSeparator(nl_langinfo_l(T_FMT, locale), nl_langinfo_l(T_FMT_AMPM, locale));
+    freelocale(locale);
+    return separator;
+}
+
+} // namespace
+
+LCID WINAPI GetThreadLocale()
+{
+    return LOCALE_USER_DEFAULT;
+}
+
+int WINAPI GetLocaleInfoA(LCID /*Locale*/, LCTYPE LCType, LPSTR lpLCData, int cchData)
+{
+    if (LCType != LOCALE_STIME || cchData < 0 || (cchData > 0 && lpLCData == nullptr)) {
+        return 0;
+    }
+    const std::optional<std::string> separator = userTimeSeparator();
+    if (!separator) {
+        return 0;
+    }
+    const int needed = static_cast<int>(separator->size()) + 1;
+    if (cchData == 0) {
+        return needed;
+    }
+    if (cchData < needed) {
+        return 0; // too small a buffer fails and writes nothing
+    }
+    std::memcpy(lpLCData, separator->c_str(), static_cast<std::size_t>(needed));
+    return needed;
+}
+
+BOOL WINAPI IsDBCSLeadByte(BYTE /*TestChar*/)
+{
+    return FALSE; // the code sets of POSIX locales never put "/" inside a character
+}
+
+// ---- The executable -------------------------------------------------------------------------------
+
+DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize)
+{
+    char path[PATH_MAX];
+    if (hModule != nullptr || nSize == 0) {
+        return 0;
+    }
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    if (length < 0 || static_cast<std::size_t>(length) == sizeof path) {
+        return 0;
+    }
+    // A buffer that is too small receives the name cut to fit, terminated, and the call returns
+    // nSize: that is how a caller knows.
+    const DWORD copied = std::min(static_cast<DWORD>(length), nSize - 1);
+    std::memcpy(lpFilename, path, copied);
+    lpFilename[copied] = '\0';
+    return copied == static_cast<DWORD>(length) ? copied : nSize;
+}
+
+// ---- Files ----------------------------------------------------------------------------------------
+
+namespace {
+
+HANDLE handleOf(int descriptor)
+{
+    return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(descriptor));
+}
+
+int descriptorOf(HANDLE handle)
+{
+    return static_cast<int>(reinterpret_cast<LONG_PTR>(handle));
+}
+
+bool createsIfMissing(DWORD disposition)
+{
+    return disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
+}
+
+bool truncates(DWORD disposition)
+{
+    return disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+}
+
+// Opens an existing file, or creates a missing one where the disposition allows; says which.
+int openOrCreate(const char* name, int accessFlags, DWORD disposition, bool& created)
+{
+    created = false;
+    if (disposition != CREATE_NEW) {
+        const int descriptor = open(name, accessFlags | O_CLOEXEC);
+        if (descriptor >= 0 || errno != ENOENT || !createsIfMissing(disposition)) {
+            return descriptor;
+        }
+    }
+    created = true;
+    return open(name, accessFlags | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+}
+
+} // namespace
+
+HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                          LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/,
+                          DWORD dwCreationDisposition, DWORD /*dwFlagsAndAttributes*/,
+                          HANDLE /*hTemplateFile*/)
+{
+    if (dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING) {
+        return INVALID_HANDLE_VALUE;
+    }
+    const bool reads = (dwDesiredAccess & GENERIC_READ) != 0;
+    const bool writes = (dwDesiredAccess & GENERIC_WRITE) != 0 || truncates(dwCreationDisposition);
+    const int accessFlags = writes ? (reads ? O_RDWR : O_WRONLY) : O_RDONLY;
+
+    bool created = false;
+    const int descriptor = openOrCreate(lpFileName, accessFlags, dwCreationDisposition, created);
+    if (descriptor < 0) {
+        return INVALID_HANDLE_VALUE;
+    }
+    struct stat status {};
+    const bool opened =
+        fstat(descriptor, &status) == 0
+        // A file without write permission is read-only, for root as well.
+        && (created || !writes || (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0)
+        // Sharing: an open that shares nothing excludes every other open, and the reverse.
+        && flock(descriptor, (dwShareMode == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0
+        // Devices such as /dev/full are opened as they are, never truncated.
+        && (!truncates(dwCreationDisposition) || !S_ISREG(status.st_mode) ||
+            ftruncate(descriptor, 0) == 0);
+    if (!opened) {
+        close(descriptor);
+        return INVALID_HANDLE_VALUE;
+    }
+    return handleOf(descriptor);
+}
+
+BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+                      LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED /*lpOverlapped*/)
+{
+    const DWORD toWrite =
+        nNumberOfBytesToWrite - std::min(nNumberOfBytesToWrite, injectedFileFaults.shortWriteBy);
+    const char* bytes = static_cast<const char*>(lpBuffer);
+    DWORD written = 0;
+    BOOL succeeded = TRUE;
+    while (written < toWrite) {
+        const ssize_t count = write(descriptorOf(hFile), bytes + written, toWrite - written);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            succeeded = FALSE;
+            break;
+        }
+        written += static_cast<DWORD>(count);
+    }
+    *lpNumberOfBytesWritten = written;
+    return succeeded;
+}
+
+BOOL WINAPI FlushFileBuffers(HANDLE hFile)
+{
+    return !injectedFileFaults.failFlush && fsync(descriptorOf(hFile)) == 0 ? TRUE : FALSE;
+}
+
+BOOL WINAPI CloseHandle(HANDLE hObject)
+{
+    return hObject != INVALID_HANDLE_VALUE && close(descriptorOf(hObject)) == 0 ? TRUE : FALSE;
+}
+
+// ---- Start-up -------------------------------------------------------------------------------------
+
+void WINAPI GetStartupInfoA(LPSTARTUPINFOA lpStartupInfo)
+{
+    *lpStartupInfo = STARTUPINFOA{};
+    lpStartupInfo->cb = sizeof(STARTUPINFOA); // no STARTF_ flags: a POSIX start has no show state
+}
+
+// ---- Messages -------------------------------------------------------------------------------------
+
+int WINAPI MessageBoxA(HWND /*hWnd*/, LPCSTR lpText, LPCSTR lpCaption, UINT /*uType*/)
+{
+    std::fprintf(stderr, "%s: %s\n", lpCaption, lpText);
+    return IDOK;
+}

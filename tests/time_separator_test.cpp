@@ -1,0 +1,114 @@
+// The regional time separator, read from real glibc locales built for the test.
+#include "platform/win32.h"
+#include "support/files.h"
+#include "tag/tag_line.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace {
+
+using testing_files::TempFolder;
+
+// A locale whose time format has nothing between hour and minute.
+constexpr const char* runTogetherSource = R"(comment_char %
+escape_char /
+LC_CTYPE
+copy "POSIX"
+END LC_CTYPE
+LC_TIME
+abday "Sun";"Mon";"Tue";"Wed";"Thu";"Fri";"Sat"
+day "Sunday";"Monday";"Tuesday";"Wednesday";"Thursday";"Friday";"Saturday"
+abmon "Jan";"Feb";"Mar";"Apr";"May";"Jun";"Jul";"Aug";"Sep";"Oct";"Nov";"Dec"
+mon "January";"February";"March";"April";"May";"June";"July";"August";"September";"October";"November";"December"
+d_t_fmt "%Y-%m-%d %H%M%S"
+d_fmt "%Y-%m-%d"
+t_fmt "%H%M%S"
+am_pm "AM";"PM"
+t_fmt_ampm "%I%M%S %p"
+END LC_TIME
+)";
+
+class TimeSeparator : public testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        locales = std::make_unique<TempFolder>();
+        testing_files::writeFileContent(*locales / "run-together.src", runTogetherSource);
+        // -c: the small source defines only some categories. The builds run side by side.
+        const std::string runTogether = (*locales / "run-together.src").string();
+        std::string command;
+        for (const auto& [source, name] : {std::pair<std::string, std::string>{"fi_FI", "fi_FI"},
+                                           {"de_DE", "de_DE"},
+                                           {"en_US", "en_US"},
+                                           {"nb_NO", "nb_NO"},
+                                           {"ja_JP", "ja_JP"},
+                                           {runTogether, "run_together"}}) {
+            command += "localedef -c -i '" + source + "' -f UTF-8 '" +
+                       (*locales / (name + ".UTF-8")).string() + "' >/dev/null 2>&1 & ";
+        }
+        [[maybe_unused]] const int status = std::system((command + "wait").c_str());
+    }
+    static void TearDownTestSuite() { locales.reset(); }
+
+    // Makes name the user's locale, as the environment of a started program would.
+    static void useLocale(const std::string& name)
+    {
+        setenv("LOCPATH", locales->path().c_str(), 1);
+        setenv("LC_ALL", name.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        unsetenv("LOCPATH");
+        unsetenv("LC_ALL");
+    }
+
+    static std::unique_ptr<TempFolder> locales;
+};
+
+std::unique_ptr<TempFolder> TimeSeparator::locales;
+
+TEST_F(TimeSeparator, ComesFromTheUsersLocale)
+{
+    struct Case {
+        const char* locale;
+        const char* separator;
+    };
+    for (const Case& c : {
+             Case{"fi_FI.UTF-8", "."},       // "%H.%M.%S"
+             Case{"de_DE.UTF-8", ":"},       // "%T"
+             Case{"en_US.UTF-8", ":"},       // "%r", the 12-hour format "%I:%M:%S %p"
+             Case{"nb_NO.UTF-8", "."},       // "kl. %H.%M %z": text before the hour is not it
+             Case{"ja_JP.UTF-8", ":"},       // a three-byte character: does not fit, so ":"
+             Case{"run_together.UTF-8", ""}, // "%H%M%S": no separator at all
+             Case{"C", ":"},
+             Case{"xx_NOWHERE.UTF-8", ":"}, // an unknown locale leaves the C locale's
+         }) {
+        useLocale(c.locale);
+        ASSERT_TRUE(c.locale[0] == 'C' || c.locale[0] == 'x' ||
+                    std::filesystem::exists(*locales / c.locale / "LC_TIME"))
+            << "localedef did not build " << c.locale;
+        EXPECT_EQ(regionalTimeSeparator(), c.separator) << c.locale;
+    }
+}
+
+TEST_F(TimeSeparator, GetLocaleInfoFailsWhenTheBufferIsTooSmall)
+{
+    useLocale("fi_FI.UTF-8");
+    char text[2] = {'x', 'x'};
+    EXPECT_EQ(GetLocaleInfoA(GetThreadLocale(), LOCALE_STIME, nullptr, 0), 2);
+    EXPECT_EQ(GetLocaleInfoA(GetThreadLocale(), LOCALE_STIME, text, 1), 0);
+    EXPECT_EQ(text[0], 'x');
+    EXPECT_EQ(GetLocaleInfoA(GetThreadLocale(), LOCALE_STIME, text, 2), 2);
+    EXPECT_STREQ(text, ".");
+
+    useLocale("ja_JP.UTF-8");
+    EXPECT_EQ(GetLocaleInfoA(GetThreadLocale(), LOCALE_STIME, nullptr, 0), 4);
+    EXPECT_EQ(GetLocaleInfoA(GetThreadLocale(), LOCALE_STIME, text, 2), 0);
+}
+
+} // namespace

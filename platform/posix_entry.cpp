@@ -1,5 +1,5 @@
-// The process entry on POSIX: hands over to the program's WinMain as the Windows start-up code does.
-// The command line is not passed on: the program reads none.
+// The process entry on POSIX: hands over to the program's WinMain as the Windows start-up code
+// does. The command line is not passed on: the program reads none.
 #include "platform/win32.h"
 
 namespace {

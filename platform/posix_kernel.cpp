@@ -1,22 +1,24 @@
-// The kernel32 calls of the program on POSIX, with the Windows semantics that the program relies on.
+// The kernel32 calls of the program on POSIX, with the Windows semantics that the program relies
+// on.
 #include "platform/posix_faults.h"
 #include "platform/win32.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <langinfo.h>
-#include <locale.h>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 InjectedFileFaults injectedFileFaults;
 
@@ -35,13 +37,14 @@ void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime)
     };
 }
 
-// ---- Regional settings ----------------------------------------------------------------------------
+// ---- Regional settings
+// ----------------------------------------------------------------------------
 
 namespace {
 
 // The text between the hour and the next conversion of a strftime time format, such as "." in
-// "%H.%M.%S". %T and %R put ":" there; %r stands for the locale's 12-hour format, given as
-// twelveHourFormat. Nothing when the format has no hour followed by another conversion.
+// "%H.%M.%S". %T and %R put ":" there; %r stands for the locale's 12-hour format, twelveHourFormat,
+// which is then read instead. Nothing when the format has no hour followed by another conversion.
 std::optional<std::string> hourSeparator(std::string_view format, std::string_view twelveHourFormat)
 {
     std::string separator;
@@ -72,7 +75,8 @@ std::optional<std::string> hourSeparator(std::string_view format, std::string_vi
         } else if (conversion == 'T' || conversion == 'R') {
             return ":";
         } else if (conversion == 'r') {
-            return hourSeparator(twelveHourFormat, {});
+            format = std::exchange(twelveHourFormat, {});
+            i = 0;
         } else {
             afterHour = std::strchr("HIkl", conversion) != nullptr;
         }
@@ -80,16 +84,18 @@ std::optional<std::string> hourSeparator(std::string_view format, std::string_vi
     return std::nullopt;
 }
 
-// The time separator of the user's LC_TIME locale, as the environment names it.
+// The time separator of the user's LC_TIME locale, as the environment names it. The process's own
+// LC_TIME is put back afterwards. (setlocale rather than newlocale: glibc's newlocale leaks when
+// LOCPATH is set.)
 std::optional<std::string> userTimeSeparator()
 {
-    const locale_t locale = newlocale(LC_TIME_MASK, "", locale_t{});
-    if (locale == locale_t{}) {
+    const std::string processLocale = setlocale(LC_TIME, nullptr);
+    if (setlocale(LC_TIME, "") == nullptr) {
         return ":"; // an unknown locale leaves the program in the C locale, "%H:%M:%S"
     }
     std::optional<std::string> separator =
-        hourSeparator(nl_langinfo_l(T_FMT, locale), nl_langinfo_l(T_FMT_AMPM, locale));
-    freelocale(locale);
+        hourSeparator(nl_langinfo(T_FMT), nl_langinfo(T_FMT_AMPM));
+    setlocale(LC_TIME, processLocale.c_str());
     return separator;
 }
 
@@ -125,7 +131,8 @@ BOOL WINAPI IsDBCSLeadByte(BYTE /*TestChar*/)
     return FALSE; // the code sets of POSIX locales never put "/" inside a character
 }
 
-// ---- The executable -------------------------------------------------------------------------------
+// ---- The executable
+// -------------------------------------------------------------------------------
 
 DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize)
 {
@@ -145,13 +152,15 @@ DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize)
     return copied == static_cast<DWORD>(length) ? copied : nSize;
 }
 
-// ---- Files ----------------------------------------------------------------------------------------
+// ---- Files
+// ----------------------------------------------------------------------------------------
 
 namespace {
 
 HANDLE handleOf(int descriptor)
 {
-    return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(descriptor));
+    return reinterpret_cast<HANDLE>( // NOLINT(performance-no-int-to-ptr): a handle is a number
+        static_cast<LONG_PTR>(descriptor));
 }
 
 int descriptorOf(HANDLE handle)
@@ -252,7 +261,8 @@ BOOL WINAPI CloseHandle(HANDLE hObject)
     return hObject != INVALID_HANDLE_VALUE && close(descriptorOf(hObject)) == 0 ? TRUE : FALSE;
 }
 
-// ---- Start-up -------------------------------------------------------------------------------------
+// ---- Start-up
+// -------------------------------------------------------------------------------------
 
 void WINAPI GetStartupInfoA(LPSTARTUPINFOA lpStartupInfo)
 {
@@ -260,7 +270,8 @@ void WINAPI GetStartupInfoA(LPSTARTUPINFOA lpStartupInfo)
     lpStartupInfo->cb = sizeof(STARTUPINFOA); // no STARTF_ flags: a POSIX start has no show state
 }
 
-// ---- Messages -------------------------------------------------------------------------------------
+// ---- Messages
+// -------------------------------------------------------------------------------------
 
 int WINAPI MessageBoxA(HWND /*hWnd*/, LPCSTR lpText, LPCSTR lpCaption, UINT /*uType*/)
 {

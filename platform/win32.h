@@ -36,14 +36,14 @@ using LPBYTE = BYTE*;
 using LPDWORD = DWORD*;
 
 using HANDLE = void*;
-using HWND = struct HWND__*;
-using HINSTANCE = struct HINSTANCE__*;
+using HWND = struct HWNDTag*;
+using HINSTANCE = struct HINSTANCETag*;
 using HMODULE = HINSTANCE;
-using HICON = struct HICON__*;
+using HICON = struct HICONTag*;
 using HCURSOR = HICON;
-using HBRUSH = struct HBRUSH__*;
-using HDC = struct HDC__*;
-using HMENU = struct HMENU__*;
+using HBRUSH = struct HBRUSHTag*;
+using HDC = struct HDCTag*;
+using HMENU = struct HMENUTag*;
 
 #define WINAPI
 #define CALLBACK
@@ -104,7 +104,8 @@ inline constexpr DWORD OPEN_EXISTING = 3;
 inline constexpr DWORD OPEN_ALWAYS = 4;
 inline constexpr DWORD TRUNCATE_EXISTING = 5;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
-inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(LONG_PTR{-1});
+inline void* const INVALID_HANDLE_VALUE =
+    reinterpret_cast<void*>(LONG_PTR{-1}); // NOLINT(performance-no-int-to-ptr)
 inline constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
 inline constexpr LCTYPE LOCALE_STIME = 0x1E;
 inline constexpr DWORD STARTF_USESHOWWINDOW = 0x1;

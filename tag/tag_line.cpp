@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 
-std::string timeSeparator = ":";
+// One byte at most: the string holds it in place and never allocates.
+std::string timeSeparator = ":"; // NOLINT(cert-err58-cpp)
 
 std::string regionalTimeSeparator()
 {
@@ -10,7 +11,7 @@ std::string regionalTimeSeparator()
     if (GetLocaleInfoA(GetThreadLocale(), LOCALE_STIME, setting, sizeof setting) == 0) {
         return ":";
     }
-    return std::string(setting, setting[0] == '\0' ? 0 : 1);
+    return {setting, setting[0] == '\0' ? 0U : 1U};
 }
 
 namespace {
@@ -29,7 +30,8 @@ void appendDigits(std::string& text, unsigned value, std::size_t width)
 std::string composeTagLine(const SYSTEMTIME& moment, std::string_view separator)
 {
     if (moment.wYear > 9999) {
-        throw std::range_error("The clock reads a year beyond 9999, which the tag line cannot hold.");
+        throw std::range_error(
+            "The clock reads a year beyond 9999, which the tag line cannot hold.");
     }
     // Built field by field, so the date separator is "/" whatever the regional settings say, and
     // the milliseconds are dropped, never rounded.

@@ -1,0 +1,125 @@
+// The built program, copied where a user would keep it and started from another folder.
+#include "support/files.h"
+#include "support/program.h"
+
+#include <chrono>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_files::fileContent;
+using testing_files::runProgram;
+using testing_files::TempFolder;
+
+// The local time as the tag line writes it.
+std::string localTimeNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local);
+    return text;
+}
+
+class Program : public testing::Test {
+  protected:
+    // Copies the program into folder and returns the copy's path.
+    static fs::path installInto(const fs::path& folder)
+    {
+        fs::create_directories(folder);
+        fs::copy_file(ZORV_EXECUTABLE, folder / "zorv");
+        return folder / "zorv";
+    }
+
+    TempFolder card;
+    TempFolder elsewhere;
+};
+
+TEST_F(Program, WritesTheCurrentLocalTimeBesideItselfAndIgnoresArguments)
+{
+    const fs::path program = installInto(card.path());
+    const std::string before = localTimeNow();
+    const auto run = runProgram(program, elsewhere.path(), "--help /tmp/elsewhere.txt");
+    const std::string after = localTimeNow();
+
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    const std::string content = fileContent(card / "tag.txt").value_or("");
+    ASSERT_EQ(content.size(), 28U) << content;
+    EXPECT_EQ(content.substr(0, 7), "[date] ");
+    EXPECT_EQ(content.substr(26), "\r\n");
+    EXPECT_LE(before, content.substr(7, 19));
+    EXPECT_GE(after, content.substr(7, 19));
+    EXPECT_EQ(run.standardError, "zorv key cam tag file generator\ntag file created. content:\n" +
+                                     content.substr(0, 26) + "\n");
+    EXPECT_FALSE(fs::exists(elsewhere / "tag.txt"));
+}
+
+TEST_F(Program, TwoRunsASecondApartLeaveOnlyTheSecondLine)
+{
+    const fs::path program = installInto(card.path());
+    ASSERT_EQ(runProgram(program, elsewhere.path()).exitCode, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const auto second = runProgram(program, elsewhere.path());
+
+    ASSERT_EQ(second.exitCode, 0);
+    const std::string secondLine =
+        second.standardError.substr(second.standardError.rfind("[date]"));
+    EXPECT_EQ(fileContent(card / "tag.txt"), secondLine.substr(0, 26) + "\r\n");
+}
+
+TEST_F(Program, ReportsAReadOnlyTagFileAndLeavesItUntouched)
+{
+    const fs::path program = installInto(card.path());
+    testing_files::writeFileContent(card / "tag.txt", "kept\r\n");
+    chmod((card / "tag.txt").c_str(), 0444);
+
+    const auto run = runProgram(program, elsewhere.path());
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.standardError, "zorv key cam tag file generator\ntag file save error!\n");
+    EXPECT_EQ(fileContent(card / "tag.txt"), "kept\r\n");
+}
+
+TEST_F(Program, InAFolderWithALongNameWritesBesideItselfAndNowhereElse)
+{
+    // Over 300 bytes: a name cut at 260 would end inside the second folder's name.
+    const fs::path folder = card / std::string(200, 'a') / std::string(200, 'b');
+    const fs::path program = installInto(folder);
+    ASSERT_GT(program.string().size(), 300U);
+
+    ASSERT_EQ(runProgram(program, elsewhere.path()).exitCode, 0);
+
+    std::vector<fs::path> tagFiles;
+    for (const auto& entry : fs::recursive_directory_iterator(card.path())) {
+        if (entry.path().filename() == "tag.txt") {
+            tagFiles.push_back(entry.path());
+        }
+    }
+    EXPECT_EQ(tagFiles, std::vector<fs::path>{folder / "tag.txt"});
+}
+
+TEST_F(Program, TakesTheTimeSeparatorFromTheUsersLocale)
+{
+    TempFolder locales;
+    const std::string build =
+        "localedef -i fi_FI -f UTF-8 '" + (locales / "fi_FI.UTF-8").string() + "' >/dev/null 2>&1";
+    [[maybe_unused]] const int status = std::system(build.c_str());
+    ASSERT_TRUE(fs::exists(locales / "fi_FI.UTF-8" / "LC_TIME"));
+    const fs::path program = installInto(card.path());
+
+    const auto run = runProgram(program, elsewhere.path(), "",
+                                "LOCPATH='" + locales.path().string() + "' LC_ALL=fi_FI.UTF-8");
+
+    ASSERT_EQ(run.exitCode, 0);
+    const std::string content = fileContent(card / "tag.txt").value_or("");
+    EXPECT_EQ(content.substr(20, 1), "."); // "[date] 2025/01/07 09.05.03"
+    EXPECT_EQ(content.substr(23, 1), ".");
+}
+
+} // namespace

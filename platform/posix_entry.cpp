@@ -9,6 +9,7 @@ char noCommandLine[] = "";
 
 int main()
 {
-    const int showDefault = 10; // SW_SHOWDEFAULT: there is no start-up show state on POSIX
-    return WinMain(reinterpret_cast<HINSTANCE>(&moduleToken), nullptr, noCommandLine, showDefault);
+    // There is no start-up show state on POSIX.
+    return WinMain(reinterpret_cast<HINSTANCE>(&moduleToken), nullptr, noCommandLine,
+                   SW_SHOWDEFAULT);
 }

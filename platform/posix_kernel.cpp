@@ -159,8 +159,7 @@ namespace {
 
 HANDLE handleOf(int descriptor)
 {
-    return reinterpret_cast<HANDLE>( // NOLINT(performance-no-int-to-ptr): a handle is a number
-        static_cast<LONG_PTR>(descriptor));
+    return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(descriptor));
 }
 
 int descriptorOf(HANDLE handle)

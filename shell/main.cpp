@@ -1,6 +1,7 @@
 // The program's entry point: the whole run, in order.
 #include "platform/win32.h"
 #include "shell/status_lines.h"
+#include "shell/window_proc.h"
 #include "tag/run_outcome.h"
 #include "tag/tag_line.h"
 
@@ -9,8 +10,55 @@
 
 namespace {
 
-// Without a window the outcome goes to standard error, and the exit code tells whether the tag
-// file was written.
+WNDCLASSA windowClass;
+HWND mainWindow;
+MSG message;
+
+// How the process was asked to show its window, as a shortcut set to "minimized" does.
+int startupShowState()
+{
+    STARTUPINFOA startup;
+    GetStartupInfoA(&startup);
+    return (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? startup.wShowWindow : SW_SHOWDEFAULT;
+}
+
+void registerWindowClass(HINSTANCE instance)
+{
+    windowClass.style = CS_VREDRAW | CS_HREDRAW;
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.cbClsExtra = 0;
+    windowClass.cbWndExtra = 0;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    // A system colour index plus one stands for that colour's brush: 5 is the menu colour.
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(LONG_PTR{COLOR_MENU + 1});
+    windowClass.lpszMenuName = nullptr;
+    windowClass.lpszClassName = "zorvAppClass";
+    RegisterClassA(&windowClass);
+}
+
+HWND createMainWindow(HINSTANCE instance)
+{
+    // With x = CW_USEDEFAULT and WS_VISIBLE, y is the show command: 0 is SW_HIDE, so the window
+    // stays hidden until the tag file has been written.
+    return CreateWindowExA(WS_EX_CONTROLPARENT | WS_EX_WINDOWEDGE, "zorvAppClass", "zorv",
+                           WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                           CW_USEDEFAULT, SW_HIDE, 250, 120, nullptr, nullptr, instance, nullptr);
+}
+
+// Runs until WM_QUIT and returns its exit code.
+int runMessageLoop()
+{
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+// Without a window (no display) the outcome goes to standard error, and the exit code tells
+// whether the tag file was written.
 int reportWithoutWindow()
 {
     forEachStatusLine(runOutcome, [](int, int, std::string_view text) {
@@ -21,12 +69,20 @@ int reportWithoutWindow()
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE /*hInstance*/, HINSTANCE /*hPrevInstance*/, LPSTR /*lpCmdLine*/,
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPSTR /*lpCmdLine*/,
                    int /*nShowCmd*/)
 try {
     timeSeparator = regionalTimeSeparator();
+    const int showState = startupShowState();
+    registerWindowClass(hInstance);
+    mainWindow = createMainWindow(hInstance);
     runTagGeneration();
-    return reportWithoutWindow();
+    if (mainWindow == nullptr) {
+        return reportWithoutWindow();
+    }
+    ShowWindow(mainWindow, showState);
+    UpdateWindow(mainWindow);
+    return runMessageLoop();
 } catch (const std::exception& failure) {
     MessageBoxA(nullptr, failure.what(), "zorv", MB_OK | MB_ICONERROR);
     return 1;

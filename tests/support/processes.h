@@ -11,26 +11,32 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace testing_processes {
 
+using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
 // A started process, killed if it is still running when this goes.
 class ChildProcess {
   public:
-    // Starts program with arguments in workingFolder, with the environment's DISPLAY replaced.
+    // Starts program with arguments in workingFolder, in this process's environment with the
+    // variables given set, or removed where they have no value.
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::string& workingFolder, const std::optional<std::string>& display)
+                 const std::string& workingFolder, const Environment& environment)
     {
         pid_ = fork();
         if (pid_ < 0) {
             throw std::runtime_error("fork failed");
         }
         if (pid_ == 0) {
-            if (display) {
-                setenv("DISPLAY", display->c_str(), 1);
-            } else {
-                unsetenv("DISPLAY");
+            for (const auto& [name, value] : environment) {
+                if (value) {
+                    setenv(name.c_str(), value->c_str(), 1);
+                } else {
+                    unsetenv(name.c_str());
+                }
             }
             if (chdir(workingFolder.c_str()) != 0) {
                 _exit(126);

@@ -1,0 +1,170 @@
+// An X client that watches a test's X server as a user's eyes and window manager would: which
+// windows appear, what they show, and the close button.
+#pragma once
+
+// Xlib after GoogleTest: its macros (None, Bool) would rename GoogleTest's own types.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <poll.h>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testing_x {
+
+using namespace std::chrono_literals;
+
+struct Band {
+    int top;
+    int bottom; // exclusive
+};
+
+// A picture of a window's client area, as 0xRRGGBB pixels.
+class WindowPicture {
+  public:
+    WindowPicture(Display* display, Window window)
+    {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display, window, &attributes);
+        width_ = attributes.width;
+        height_ = attributes.height;
+        XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width_),
+                                  static_cast<unsigned>(height_), AllPlanes, ZPixmap);
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                pixels_.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+            }
+        }
+        XDestroyImage(image);
+    }
+
+    [[nodiscard]] int width() const { return width_; }
+    [[nodiscard]] int height() const { return height_; }
+    [[nodiscard]] unsigned long at(int x, int y) const
+    {
+        return pixels_.at(static_cast<std::size_t>(y * width_ + x));
+    }
+
+    // Whether anything but the background colour lies in the rows of the band.
+    [[nodiscard]] bool hasInk(Band band, unsigned long background) const
+    {
+        for (int y = band.top; y < band.bottom && y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                if (at(x, y) != background) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    void saveAsPpm(const std::filesystem::path& path) const
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << "P6\n" << width_ << " " << height_ << "\n255\n";
+        for (const unsigned long pixel : pixels_) {
+            file.put(static_cast<char>(pixel >> 16)).put(static_cast<char>(pixel >> 8 & 0xFF));
+            file.put(static_cast<char>(pixel & 0xFF));
+        }
+    }
+
+  private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<unsigned long> pixels_;
+};
+
+class XClient {
+  public:
+    explicit XClient(const std::string& displayName) : display_(XOpenDisplay(displayName.c_str()))
+    {
+        if (display_ == nullptr) {
+            throw std::runtime_error("cannot open display " + displayName);
+        }
+        // Told of every top-level window that is created or mapped.
+        XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+        XFlush(display_);
+    }
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+    ~XClient() { XCloseDisplay(display_); }
+
+    // Waits for a top-level window with the title to be mapped, and calls atMap at that moment.
+    std::optional<Window> waitForMappedWindow(const std::string& title,
+                                              const std::function<void()>& atMap,
+                                              std::chrono::seconds patience = 20s)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            while (XPending(display_) > 0) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (event.type == MapNotify && property(event.xmap.window, "WM_NAME") == title) {
+                    atMap();
+                    return event.xmap.window;
+                }
+            }
+            pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+            poll(&connection, 1, 50);
+        }
+        return std::nullopt;
+    }
+
+    // The window's picture once its background and the first line have been painted.
+    WindowPicture paintedPicture(Window window, unsigned long background)
+    {
+        for (int attempt = 0; attempt < 250; ++attempt) {
+            WindowPicture picture(display_, window);
+            const bool erased = picture.at(picture.width() - 1, picture.height() - 1) == background;
+            if (erased && picture.hasInk({10, 25}, background)) {
+                return picture;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return {display_, window};
+    }
+
+    // What a window manager's close button sends.
+    void sendDeleteWindow(Window window)
+    {
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = window;
+        request.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        request.xclient.format = 32;
+        request.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        request.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, window, False, NoEventMask, &request);
+        XFlush(display_);
+    }
+
+    std::string property(Window window, const char* name)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long remaining = 0;
+        unsigned char* value = nullptr;
+        XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 1024, False,
+                           AnyPropertyType, &type, &format, &count, &remaining, &value);
+        std::string text = value != nullptr ? std::string(reinterpret_cast<char*>(value), count) : "";
+        XFree(value);
+        return text;
+    }
+
+    [[nodiscard]] Display* display() const { return display_; }
+
+  private:
+    Display* display_;
+};
+
+} // namespace testing_x

@@ -1,0 +1,51 @@
+// The release zorv.exe, read without running it: what Windows needs to start it on its own.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+
+namespace {
+
+// What objdump tells of the executable's headers.
+std::string headers(const std::string& executable)
+{
+    const std::string command = "i686-w64-mingw32-objdump -p '" + executable + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string text;
+    std::array<char, 4096> buffer{};
+    for (std::size_t count = 0; (count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
+        text.append(buffer.data(), count);
+    }
+    pclose(pipe);
+    return text;
+}
+
+std::string upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+TEST(ReleaseExecutable, IsA32BitWindowsGuiProgramThatNeedsOnlySystemLibraries)
+{
+    const std::string text = headers(ZORV_RELEASE_EXECUTABLE);
+    ASSERT_NE(text.find("file format pei-i386"), std::string::npos) << text;
+    EXPECT_NE(text.find("(PE32)"), std::string::npos);
+    EXPECT_NE(text.find("(Windows GUI)"), std::string::npos);
+
+    std::set<std::string> imports;
+    const std::string marker = "DLL Name: ";
+    for (std::size_t at = text.find(marker); at != std::string::npos;
+         at = text.find(marker, at + 1)) {
+        const std::size_t start = at + marker.size();
+        imports.insert(upper(text.substr(start, text.find('\n', start) - start)));
+    }
+    EXPECT_EQ(imports,
+              (std::set<std::string>{"GDI32.DLL", "KERNEL32.DLL", "MSVCRT.DLL", "USER32.DLL"}));
+}
+
+} // namespace

@@ -128,6 +128,19 @@ TEST(TagFile, SecondOpenOfAFileThatSharesNothingFailsUntilItIsClosed)
     EXPECT_TRUE(writeTagFile(path, tagLine));
 }
 
+TEST(TagFile, ModuleFileNameIsCutToATooSmallBufferAndSaysSo)
+{
+    const std::string executable = fs::read_symlink("/proc/self/exe").string();
+    std::string name(executable.size() + 1, 'x');
+    EXPECT_EQ(GetModuleFileNameA(nullptr, name.data(), static_cast<DWORD>(name.size())),
+              executable.size());
+    EXPECT_STREQ(name.c_str(), executable.c_str());
+
+    const DWORD small = 5;
+    EXPECT_EQ(GetModuleFileNameA(nullptr, name.data(), small), small);
+    EXPECT_EQ(std::string(name.c_str()), executable.substr(0, small - 1));
+}
+
 TEST(TagFile, PathIsBesideTheRunningExecutable)
 {
     const fs::path executable = fs::read_symlink("/proc/self/exe");

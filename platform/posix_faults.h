@@ -1,12 +1,13 @@
-// Faults that no real file system produces on demand, for tests of the file step. The POSIX file
-// calls apply them; nothing in the program sets them.
+// Faults that no real system produces on demand, for tests of the file step. The POSIX calls apply
+// them; nothing in the program sets them.
 #pragma once
 
 #include "platform/win32.h"
 
-struct InjectedFileFaults {
+struct InjectedFaults {
     DWORD shortWriteBy = 0; // WriteFile writes this many bytes fewer than asked, and succeeds
     bool failFlush = false; // FlushFileBuffers fails
+    int heapAllocationsBeforeFailure = -1; // then HeapAlloc fails, once; -1: it never does
 };
 
-extern InjectedFileFaults injectedFileFaults;
+extern InjectedFaults injectedFaults;

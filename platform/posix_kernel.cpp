@@ -4,23 +4,24 @@
 #include "platform/win32.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
-InjectedFileFaults injectedFileFaults;
+InjectedFaults injectedFaults;
 
 void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime)
 {
@@ -42,17 +43,33 @@ void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime)
 
 namespace {
 
+// Text of a few bytes, held in place; longer text is marked as too long rather than kept.
+struct ShortText {
+    std::array<char, 16> characters{};
+    std::size_t length = 0;
+    bool tooLong = false;
+
+    void append(char character)
+    {
+        if (length + 1 < characters.size()) {
+            characters[length++] = character;
+        } else {
+            tooLong = true;
+        }
+    }
+};
+
 // The text between the hour and the next conversion of a strftime time format, such as "." in
 // "%H.%M.%S". %T and %R put ":" there; %r stands for the locale's 12-hour format, twelveHourFormat,
 // which is then read instead. Nothing when the format has no hour followed by another conversion.
-std::optional<std::string> hourSeparator(std::string_view format, std::string_view twelveHourFormat)
+std::optional<ShortText> hourSeparator(std::string_view format, std::string_view twelveHourFormat)
 {
-    std::string separator;
+    ShortText separator;
     bool afterHour = false;
     for (std::size_t i = 0; i < format.size();) {
         if (format[i] != '%') {
             if (afterHour) {
-                separator += format[i];
+                separator.append(format[i]);
             }
             ++i;
             continue;
@@ -68,12 +85,13 @@ std::optional<std::string> hourSeparator(std::string_view format, std::string_vi
         i = end + 1;
         if (conversion == '%') {
             if (afterHour) {
-                separator += '%';
+                separator.append('%');
             }
         } else if (afterHour) {
             return separator;
         } else if (conversion == 'T' || conversion == 'R') {
-            return ":";
+            separator.append(':');
+            return separator;
         } else if (conversion == 'r') {
             format = std::exchange(twelveHourFormat, {});
             i = 0;
@@ -87,15 +105,16 @@ std::optional<std::string> hourSeparator(std::string_view format, std::string_vi
 // The time separator of the user's LC_TIME locale, as the environment names it. The process's own
 // LC_TIME is put back afterwards. (setlocale rather than newlocale: glibc's newlocale leaks when
 // LOCPATH is set.)
-std::optional<std::string> userTimeSeparator()
+std::optional<ShortText> userTimeSeparator()
 {
-    const std::string processLocale = setlocale(LC_TIME, nullptr);
+    std::array<char, 256> processLocale{};
+    const char* current = setlocale(LC_TIME, nullptr);
+    std::strncpy(processLocale.data(), current, processLocale.size() - 1);
     if (setlocale(LC_TIME, "") == nullptr) {
-        return ":"; // an unknown locale leaves the program in the C locale, "%H:%M:%S"
+        return hourSeparator("%T", {}); // an unknown locale leaves the program in the C locale
     }
-    std::optional<std::string> separator =
-        hourSeparator(nl_langinfo(T_FMT), nl_langinfo(T_FMT_AMPM));
-    setlocale(LC_TIME, processLocale.c_str());
+    std::optional<ShortText> separator = hourSeparator(nl_langinfo(T_FMT), nl_langinfo(T_FMT_AMPM));
+    setlocale(LC_TIME, processLocale.data());
     return separator;
 }
 
@@ -111,18 +130,18 @@ int WINAPI GetLocaleInfoA(LCID /*Locale*/, LCTYPE LCType, LPSTR lpLCData, int cc
     if (LCType != LOCALE_STIME || cchData < 0 || (cchData > 0 && lpLCData == nullptr)) {
         return 0;
     }
-    const std::optional<std::string> separator = userTimeSeparator();
-    if (!separator) {
+    const std::optional<ShortText> separator = userTimeSeparator();
+    if (!separator || separator->tooLong) {
         return 0;
     }
-    const int needed = static_cast<int>(separator->size()) + 1;
+    const int needed = static_cast<int>(separator->length) + 1;
     if (cchData == 0) {
         return needed;
     }
     if (cchData < needed) {
         return 0; // too small a buffer fails and writes nothing
     }
-    std::memcpy(lpLCData, separator->c_str(), static_cast<std::size_t>(needed));
+    std::memcpy(lpLCData, separator->characters.data(), static_cast<std::size_t>(needed));
     return needed;
 }
 
@@ -231,7 +250,7 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
                       LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED /*lpOverlapped*/)
 {
     const DWORD toWrite =
-        nNumberOfBytesToWrite - std::min(nNumberOfBytesToWrite, injectedFileFaults.shortWriteBy);
+        nNumberOfBytesToWrite - std::min(nNumberOfBytesToWrite, injectedFaults.shortWriteBy);
     const char* bytes = static_cast<const char*>(lpBuffer);
     DWORD written = 0;
     BOOL succeeded = TRUE;
@@ -252,12 +271,38 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
 
 BOOL WINAPI FlushFileBuffers(HANDLE hFile)
 {
-    return !injectedFileFaults.failFlush && fsync(descriptorOf(hFile)) == 0 ? TRUE : FALSE;
+    return !injectedFaults.failFlush && fsync(descriptorOf(hFile)) == 0 ? TRUE : FALSE;
 }
 
 BOOL WINAPI CloseHandle(HANDLE hObject)
 {
     return hObject != INVALID_HANDLE_VALUE && close(descriptorOf(hObject)) == 0 ? TRUE : FALSE;
+}
+
+// ---- Memory ------------------------------------------------------------------------------------
+
+namespace {
+char processHeapToken;
+} // namespace
+
+HANDLE WINAPI GetProcessHeap()
+{
+    return &processHeapToken;
+}
+
+LPVOID WINAPI HeapAlloc(HANDLE /*hHeap*/, DWORD /*dwFlags*/, SIZE_T dwBytes)
+{
+    if (injectedFaults.heapAllocationsBeforeFailure >= 0 &&
+        injectedFaults.heapAllocationsBeforeFailure-- == 0) {
+        return nullptr;
+    }
+    return std::malloc(dwBytes == 0 ? 1 : dwBytes);
+}
+
+BOOL WINAPI HeapFree(HANDLE /*hHeap*/, DWORD /*dwFlags*/, LPVOID lpMem)
+{
+    std::free(lpMem);
+    return TRUE;
 }
 
 // ---- Start-up

@@ -11,6 +11,7 @@ inline constexpr char pathDelimiters[] = "\\:";
 
 #else
 
+#include <cstddef>
 #include <cstdint>
 
 // Types, with the sizes that the Win32 API gives them.
@@ -24,6 +25,7 @@ using ATOM = WORD;
 using LCID = DWORD;
 using LCTYPE = DWORD;
 using UINT_PTR = std::uintptr_t;
+using SIZE_T = std::size_t;
 using LONG_PTR = std::intptr_t;
 using WPARAM = UINT_PTR;
 using LPARAM = LONG_PTR;
@@ -122,6 +124,9 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
 BOOL WINAPI FlushFileBuffers(HANDLE hFile);
 BOOL WINAPI CloseHandle(HANDLE hObject);
 void WINAPI GetStartupInfoA(LPSTARTUPINFOA lpStartupInfo);
+HANDLE WINAPI GetProcessHeap();
+LPVOID WINAPI HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes);
+BOOL WINAPI HeapFree(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem);
 
 // user32 and gdi32
 struct POINT {

@@ -1,11 +1,9 @@
 // The user32 and gdi32 calls of the program on X11: one top-level X window per Win32 window, X
 // events turned into window messages, text drawn with Xft.
 #include "platform/win32.h"
+#include "platform/x11_library.h"
 
 #include <X11/Xatom.h>
-#include <X11/Xft/Xft.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <algorithm>
 #include <array>
@@ -14,11 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <optional>
-#include <string>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -41,8 +36,9 @@ constexpr std::array<std::array<unsigned short, 3>, 31> systemColours{{
 }};
 
 struct RegisteredClass {
-    std::string name;
-    WNDCLASSA record;
+    bool inUse = false;
+    std::array<char, 257> name{}; // class names have at most 256 characters
+    WNDCLASSA record{};
 };
 
 struct WindowState;
@@ -55,18 +51,19 @@ struct DeviceContext {
 
 // What an HWND points to.
 struct WindowState {
-    Window id;
-    WNDPROC procedure;
-    UINT classStyle;
+    bool alive = false;
+    Window id = None;
+    WNDPROC procedure = nullptr;
+    UINT classStyle = 0;
     std::optional<XftColor> background; // the class brush; none: no erasing
-    Cursor cursor;
-    XftDraw* draw;
-    int width;  // of the client area
-    int height; //
+    Cursor cursor = None;
+    XftDraw* draw = nullptr;
+    int width = 0; // of the client area
+    int height = 0;
     bool shown = false;
     bool needsPaint = false;
     bool needsErase = false;
-    DeviceContext context{this, OPAQUE};
+    DeviceContext context{nullptr, OPAQUE};
 };
 
 struct Connection {
@@ -82,8 +79,9 @@ struct Connection {
     Atom utf8String = None;
 };
 
-std::vector<RegisteredClass> classes;
-std::vector<std::unique_ptr<WindowState>> windows;
+// The program makes one class and one window: a few places hold them, with no allocation.
+std::array<RegisteredClass, 4> classes;
+std::array<WindowState, 4> windows;
 Connection server;
 std::optional<WPARAM> postedQuit;
 
@@ -105,18 +103,25 @@ HWND handleOf(WindowState* window)
 // The window behind a handle, or nothing when it names no live window.
 WindowState* windowOf(HWND handle)
 {
-    const auto found = std::find_if(windows.begin(), windows.end(), [handle](const auto& window) {
-        return handleOf(window.get()) == handle;
-    });
-    return found == windows.end() ? nullptr : found->get();
+    for (WindowState& window : windows) {
+        if (window.alive && handleOf(&window) == handle) {
+            return &window;
+        }
+    }
+    return nullptr;
+}
+
+bool anyWindowAlive()
+{
+    return std::any_of(windows.begin(), windows.end(), [](const auto& each) { return each.alive; });
 }
 
 void closeDisplay()
 {
-    XftColorFree(server.display, visual(), colormap(), &server.black);
-    XftFontClose(server.display, server.font);
-    XCloseDisplay(server.display);
-    FcFini(); // fontconfig's caches, which Xft filled
+    x11.XftColorFree(server.display, visual(), colormap(), &server.black);
+    x11.XftFontClose(server.display, server.font);
+    x11.XCloseDisplay(server.display);
+    x11.FcFini(); // fontconfig's caches, which Xft filled
     server = Connection{};
 }
 
@@ -132,7 +137,7 @@ std::optional<XftColor> brushColour(HBRUSH brush)
                               static_cast<unsigned short>(green * 257),
                               static_cast<unsigned short>(blue * 257), 0xFFFF};
     XftColor allocated;
-    if (!XftColorAllocValue(server.display, visual(), colormap(), &colour, &allocated)) {
+    if (!x11.XftColorAllocValue(server.display, visual(), colormap(), &colour, &allocated)) {
         return std::nullopt;
     }
     return allocated;
@@ -147,16 +152,16 @@ void invalidate(WindowState& window)
 void destroyWindow(WindowState& window)
 {
     window.procedure(handleOf(&window), WM_DESTROY, 0, 0);
-    XftDrawDestroy(window.draw);
+    x11.XftDrawDestroy(window.draw);
     if (window.background) {
-        XftColorFree(server.display, visual(), colormap(), &*window.background);
+        x11.XftColorFree(server.display, visual(), colormap(), &*window.background);
     }
-    XDestroyWindow(server.display, window.id);
+    x11.XDestroyWindow(server.display, window.id);
     if (window.cursor != None) {
-        XFreeCursor(server.display, window.cursor);
+        x11.XFreeCursor(server.display, window.cursor);
     }
-    std::erase_if(windows, [&window](const auto& each) { return each.get() == &window; });
-    if (windows.empty()) {
+    window = WindowState{};
+    if (!anyWindowAlive()) {
         closeDisplay();
     }
 }
@@ -166,8 +171,10 @@ void destroyWindow(WindowState& window)
 // that releasing the windows makes once the connection is lost.
 int onConnectionLost(Display* /*display*/)
 {
-    while (!windows.empty()) {
-        destroyWindow(*windows.back());
+    for (WindowState& window : windows) {
+        if (window.alive) {
+            destroyWindow(window);
+        }
     }
     std::exit(static_cast<int>(postedQuit.value_or(0)));
 }
@@ -183,31 +190,37 @@ bool openDisplay()
     if (server.display != nullptr) {
         return true;
     }
-    XSetIOErrorHandler(onConnectionLost);
-    XSetErrorHandler(ignoreRequestError);
-    server.display = XOpenDisplay(nullptr);
+    // Without a display there is nothing to load the window system for.
+    const char* displayName = std::getenv("DISPLAY");
+    if (displayName == nullptr || *displayName == '\0' || !loadX11Library()) {
+        return false;
+    }
+    x11.XSetIOErrorHandler(onConnectionLost);
+    x11.XSetErrorHandler(ignoreRequestError);
+    server.display = x11.XOpenDisplay(nullptr);
     if (server.display == nullptr) {
         return false;
     }
     std::signal(SIGPIPE, SIG_IGN); // a lost server shows as an error, not as a signal
     // The device context's default font: one sans face whose line fits a 15-pixel step.
-    server.font =
-        XftFontOpenName(server.display, DefaultScreen(server.display), "sans-serif:pixelsize=12");
+    server.font = x11.XftFontOpenName(server.display, DefaultScreen(server.display),
+                                      "sans-serif:pixelsize=12");
     const XRenderColor black{0, 0, 0, 0xFFFF};
     if (server.font == nullptr ||
-        !XftColorAllocValue(server.display, visual(), colormap(), &black, &server.black)) {
-        XCloseDisplay(server.display);
+        !x11.XftColorAllocValue(server.display, visual(), colormap(), &black, &server.black)) {
+        x11.XCloseDisplay(server.display);
         server.display = nullptr;
         return false;
     }
-    server.wmProtocols = XInternAtom(server.display, "WM_PROTOCOLS", False);
-    server.wmDeleteWindow = XInternAtom(server.display, "WM_DELETE_WINDOW", False);
-    server.netWmName = XInternAtom(server.display, "_NET_WM_NAME", False);
-    server.netWmState = XInternAtom(server.display, "_NET_WM_STATE", False);
-    server.maximizedVertically = XInternAtom(server.display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    server.wmProtocols = x11.XInternAtom(server.display, "WM_PROTOCOLS", False);
+    server.wmDeleteWindow = x11.XInternAtom(server.display, "WM_DELETE_WINDOW", False);
+    server.netWmName = x11.XInternAtom(server.display, "_NET_WM_NAME", False);
+    server.netWmState = x11.XInternAtom(server.display, "_NET_WM_STATE", False);
+    server.maximizedVertically =
+        x11.XInternAtom(server.display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
     server.maximizedHorizontally =
-        XInternAtom(server.display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
-    server.utf8String = XInternAtom(server.display, "UTF8_STRING", False);
+        x11.XInternAtom(server.display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    server.utf8String = x11.XInternAtom(server.display, "UTF8_STRING", False);
     return true;
 }
 
@@ -216,15 +229,16 @@ void setInitialState(const WindowState& window, int state)
     XWMHints hints{};
     hints.flags = StateHint;
     hints.initial_state = state;
-    XSetWMHints(server.display, window.id, &hints);
+    x11.XSetWMHints(server.display, window.id, &hints);
 }
 
 void maximize(const WindowState& window)
 {
     if (!window.shown) {
         const std::array<Atom, 2> states{server.maximizedVertically, server.maximizedHorizontally};
-        XChangeProperty(server.display, window.id, server.netWmState, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(states.data()), states.size());
+        x11.XChangeProperty(server.display, window.id, server.netWmState, XA_ATOM, 32,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(states.data()),
+                            states.size());
         return;
     }
     XEvent request{};
@@ -235,22 +249,20 @@ void maximize(const WindowState& window)
     request.xclient.data.l[0] = 1; // add
     request.xclient.data.l[1] = static_cast<long>(server.maximizedVertically);
     request.xclient.data.l[2] = static_cast<long>(server.maximizedHorizontally);
-    XSendEvent(server.display, DefaultRootWindow(server.display), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    x11.XSendEvent(server.display, DefaultRootWindow(server.display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &request);
 }
 
 // Turns an X event into a window message; false when it makes none.
 bool translate(const XEvent& event, MSG& message)
 {
-    WindowState* window = nullptr;
-    for (const auto& each : windows) {
-        if (each->id == event.xany.window) {
-            window = each.get();
-        }
-    }
-    if (window == nullptr) {
+    auto* const found = std::find_if(windows.begin(), windows.end(), [&event](const auto& each) {
+        return each.alive && each.id == event.xany.window;
+    });
+    if (found == windows.end()) {
         return false;
     }
+    WindowState* window = &*found;
     switch (event.type) {
     case Expose:
         invalidate(*window); // becomes one WM_PAINT once no other event waits
@@ -280,9 +292,9 @@ bool translate(const XEvent& event, MSG& message)
 
 WindowState* windowNeedingPaint()
 {
-    for (const auto& window : windows) {
-        if (window->needsPaint && window->shown) {
-            return window.get();
+    for (WindowState& window : windows) {
+        if (window.alive && window.needsPaint && window.shown) {
+            return &window;
         }
     }
     return nullptr;
@@ -310,34 +322,50 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass)
         lpWndClass->lpfnWndProc == nullptr) {
         return 0;
     }
-    for (const RegisteredClass& registered : classes) {
-        if (registered.name == lpWndClass->lpszClassName) {
+    const std::size_t nameLength = std::strlen(lpWndClass->lpszClassName);
+    RegisteredClass* free = nullptr;
+    for (RegisteredClass& registered : classes) {
+        if (registered.inUse &&
+            std::strcmp(registered.name.data(), lpWndClass->lpszClassName) == 0) {
             return 0; // already registered
         }
+        if (!registered.inUse && free == nullptr) {
+            free = &registered;
+        }
     }
-    classes.push_back({lpWndClass->lpszClassName, *lpWndClass});
-    classes.back().record.lpszClassName = classes.back().name.c_str();
-    return static_cast<ATOM>(0xC000 + classes.size());
+    if (free == nullptr || nameLength >= free->name.size()) {
+        return 0;
+    }
+    free->inUse = true;
+    std::memcpy(free->name.data(), lpWndClass->lpszClassName, nameLength + 1);
+    free->record = *lpWndClass;
+    free->record.lpszClassName = free->name.data();
+    return static_cast<ATOM>(0xC000 + (free - classes.data()));
 }
 
 HWND WINAPI CreateWindowExA(DWORD /*dwExStyle*/, LPCSTR lpClassName, LPCSTR lpWindowName,
                             DWORD dwStyle, int X, int Y, int nWidth, int nHeight, HWND hWndParent,
                             HMENU /*hMenu*/, HINSTANCE /*hInstance*/, LPVOID /*lpParam*/)
 {
-    const auto registered = std::find_if(
-        classes.begin(), classes.end(), [&](const auto& each) { return each.name == lpClassName; });
-    if (registered == classes.end() || hWndParent != nullptr || !openDisplay()) {
+    auto* const registered = std::find_if(classes.begin(), classes.end(), [&](const auto& each) {
+        return each.inUse && std::strcmp(each.name.data(), lpClassName) == 0;
+    });
+    auto* const window =
+        std::find_if(windows.begin(), windows.end(), [](const auto& each) { return !each.alive; });
+    if (registered == classes.end() || window == windows.end() || hWndParent != nullptr ||
+        !openDisplay()) {
         return nullptr;
     }
     const WNDCLASSA& windowClass = registered->record;
-    auto window = std::make_unique<WindowState>();
+    window->alive = true;
+    window->context.window = &*window;
     window->procedure = windowClass.lpfnWndProc;
     window->classStyle = windowClass.style;
     window->background = brushColour(windowClass.hbrBackground);
     window->width = std::max(1, nWidth - 2 * frameBorder);
     window->height = std::max(1, nHeight - 2 * frameBorder - captionHeight);
     window->cursor =
-        windowClass.hCursor != nullptr ? XCreateFontCursor(server.display, XC_left_ptr) : None;
+        windowClass.hCursor != nullptr ? x11.XCreateFontCursor(server.display, XC_left_ptr) : None;
 
     XSetWindowAttributes attributes{};
     attributes.background_pixel = window->background ? window->background->pixel : 0;
@@ -345,29 +373,27 @@ HWND WINAPI CreateWindowExA(DWORD /*dwExStyle*/, LPCSTR lpClassName, LPCSTR lpWi
     attributes.cursor = window->cursor;
     const bool placed = X != CW_USEDEFAULT; // otherwise the window manager places it
     window->id =
-        XCreateWindow(server.display, DefaultRootWindow(server.display), placed ? X : 0,
-                      placed ? Y : 0, static_cast<unsigned>(window->width),
-                      static_cast<unsigned>(window->height), 0, CopyFromParent, InputOutput,
-                      CopyFromParent, CWBackPixel | CWEventMask | CWCursor, &attributes);
+        x11.XCreateWindow(server.display, DefaultRootWindow(server.display), placed ? X : 0,
+                          placed ? Y : 0, static_cast<unsigned>(window->width),
+                          static_cast<unsigned>(window->height), 0, CopyFromParent, InputOutput,
+                          CopyFromParent, CWBackPixel | CWEventMask | CWCursor, &attributes);
 
-    const std::string title = lpWindowName != nullptr ? lpWindowName : "";
-    XStoreName(server.display, window->id, title.c_str());
-    XChangeProperty(server.display, window->id, server.netWmName, server.utf8String, 8,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(title.c_str()),
-                    static_cast<int>(title.size()));
-    std::string instanceName = program_invocation_short_name;
-    XClassHint classHint{instanceName.data(), registered->name.data()};
-    XSetClassHint(server.display, window->id, &classHint);
-    XSetWMProtocols(server.display, window->id, &server.wmDeleteWindow, 1);
+    const char* title = lpWindowName != nullptr ? lpWindowName : "";
+    x11.XStoreName(server.display, window->id, title);
+    x11.XChangeProperty(server.display, window->id, server.netWmName, server.utf8String, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(title),
+                        static_cast<int>(std::strlen(title)));
+    XClassHint classHint{program_invocation_short_name, registered->name.data()};
+    x11.XSetClassHint(server.display, window->id, &classHint);
+    x11.XSetWMProtocols(server.display, window->id, &server.wmDeleteWindow, 1);
     XSizeHints sizeHints{};
     sizeHints.flags = PSize | (placed ? PPosition : 0);
     sizeHints.width = window->width;
     sizeHints.height = window->height;
-    XSetWMNormalHints(server.display, window->id, &sizeHints);
-    window->draw = XftDrawCreate(server.display, window->id, visual(), colormap());
+    x11.XSetWMNormalHints(server.display, window->id, &sizeHints);
+    window->draw = x11.XftDrawCreate(server.display, window->id, visual(), colormap());
 
-    windows.push_back(std::move(window));
-    HWND handle = handleOf(windows.back().get());
+    HWND handle = handleOf(&*window);
     if ((dwStyle & WS_VISIBLE) != 0) {
         // With the position left to the system, y is the show command.
         ShowWindow(handle, X == CW_USEDEFAULT ? Y : SW_SHOW);
@@ -385,7 +411,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
     switch (nCmdShow) {
     case SW_HIDE:
         if (window->shown) {
-            XWithdrawWindow(server.display, window->id, DefaultScreen(server.display));
+            x11.XWithdrawWindow(server.display, window->id, DefaultScreen(server.display));
         }
         window->shown = false;
         return wasShown;
@@ -394,10 +420,10 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
     case SW_SHOWMINNOACTIVE:
         // Nothing is painted while minimized: the first paint comes when the user restores it.
         if (window->shown) {
-            XIconifyWindow(server.display, window->id, DefaultScreen(server.display));
+            x11.XIconifyWindow(server.display, window->id, DefaultScreen(server.display));
         } else {
             setInitialState(*window, IconicState);
-            XMapWindow(server.display, window->id);
+            x11.XMapWindow(server.display, window->id);
         }
         window->shown = true;
         return wasShown;
@@ -410,7 +436,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
     if (!window->shown) {
         setInitialState(*window, NormalState);
     }
-    XMapWindow(server.display, window->id);
+    x11.XMapWindow(server.display, window->id);
     window->shown = true;
     invalidate(*window);
     return wasShown;
@@ -438,7 +464,7 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND /*hWnd*/, UINT /*wMsgFilterMin*/, UINT
             postedQuit.reset();
             return FALSE;
         }
-        const bool eventWaiting = server.display != nullptr && XPending(server.display) > 0;
+        const bool eventWaiting = server.display != nullptr && x11.XPending(server.display) > 0;
         if (!eventWaiting) {
             // Paint messages come when nothing else waits, one per window however often it was
             // exposed.
@@ -451,7 +477,7 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND /*hWnd*/, UINT /*wMsgFilterMin*/, UINT
             }
         }
         XEvent event;
-        XNextEvent(server.display, &event);
+        x11.XNextEvent(server.display, &event);
         if (translate(event, *lpMsg)) {
             return TRUE;
         }
@@ -492,8 +518,9 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM /*lPara
             return 0;
         }
         const auto* context = reinterpret_cast<const DeviceContext*>(wParam);
-        XftDrawRect(context->window->draw, &*window->background, 0, 0,
-                    static_cast<unsigned>(window->width), static_cast<unsigned>(window->height));
+        x11.XftDrawRect(context->window->draw, &*window->background, 0, 0,
+                        static_cast<unsigned>(window->width),
+                        static_cast<unsigned>(window->height));
         return 1;
     }
     case WM_PAINT: {
@@ -533,7 +560,7 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
 BOOL WINAPI EndPaint(HWND /*hWnd*/, const PAINTSTRUCT* /*lpPaint*/)
 {
     if (server.display != nullptr) {
-        XFlush(server.display);
+        x11.XFlush(server.display);
     }
     return TRUE;
 }
@@ -557,17 +584,17 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c)
     if (context->backgroundMode == OPAQUE) {
         // The default background colour of a device context is white.
         XGlyphInfo extents;
-        XftTextExtentsUtf8(server.display, server.font, text, c, &extents);
+        x11.XftTextExtentsUtf8(server.display, server.font, text, c, &extents);
         const XRenderColor white{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
         XftColor fill;
-        XftColorAllocValue(server.display, visual(), colormap(), &white, &fill);
-        XftDrawRect(context->window->draw, &fill, x, y,
-                    static_cast<unsigned>(std::max(0, int{extents.xOff})),
-                    static_cast<unsigned>(server.font->height));
-        XftColorFree(server.display, visual(), colormap(), &fill);
+        x11.XftColorAllocValue(server.display, visual(), colormap(), &white, &fill);
+        x11.XftDrawRect(context->window->draw, &fill, x, y,
+                        static_cast<unsigned>(std::max(0, int{extents.xOff})),
+                        static_cast<unsigned>(server.font->height));
+        x11.XftColorFree(server.display, visual(), colormap(), &fill);
     }
     // The point is the top left of the text cell; Xft draws from the baseline.
-    XftDrawStringUtf8(context->window->draw, &server.black, server.font, x, y + server.font->ascent,
-                      text, c);
+    x11.XftDrawStringUtf8(context->window->draw, &server.black, server.font, x,
+                          y + server.font->ascent, text, c);
     return TRUE;
 }

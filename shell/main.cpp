@@ -6,7 +6,6 @@
 #include "tag/tag_line.h"
 
 #include <cstdio>
-#include <exception>
 
 namespace {
 
@@ -62,28 +61,35 @@ int runMessageLoop()
 int reportWithoutWindow()
 {
     forEachStatusLine(runOutcome, [](int, int, std::string_view text) {
-        std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fputc('\n', stderr);
     });
     return runOutcome.tagSaved ? 0 : 1;
+}
+
+// A failure that the run cannot go on from: said in an error message box, exit code 1.
+int stopOnFailure(const char* text)
+{
+    MessageBoxA(nullptr, text, "zorv", MB_OK | MB_ICONERROR);
+    return 1;
 }
 
 } // namespace
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPSTR /*lpCmdLine*/,
                    int /*nShowCmd*/)
-try {
+{
     timeSeparator = regionalTimeSeparator();
     const int showState = startupShowState();
     registerWindowClass(hInstance);
     mainWindow = createMainWindow(hInstance);
-    runTagGeneration();
+    if (!runTagGeneration()) {
+        return stopOnFailure(momentBeyondTagLine);
+    }
     if (mainWindow == nullptr) {
         return reportWithoutWindow();
     }
     ShowWindow(mainWindow, showState);
     UpdateWindow(mainWindow);
     return runMessageLoop();
-} catch (const std::exception& failure) {
-    MessageBoxA(nullptr, failure.what(), "zorv", MB_OK | MB_ICONERROR);
-    return 1;
 }

@@ -11,7 +11,7 @@ template <typename Show> void forEachStatusLine(const RunOutcome& outcome, Show 
     show(10, 10, std::string_view("zorv key cam tag file generator"));
     if (outcome.tagSaved) {
         show(10, 30, std::string_view("tag file created. content:"));
-        show(10, 45, std::string_view(outcome.tagText));
+        show(10, 45, outcome.tagText.text());
     } else {
         show(10, 30, std::string_view("tag file save error!"));
     }

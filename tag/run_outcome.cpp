@@ -2,25 +2,24 @@
 
 #include "platform/win32.h"
 #include "tag/tag_file.h"
-#include "tag/tag_line.h"
-
-#include <optional>
 
 RunOutcome runOutcome;
 
-void runTagGeneration()
+bool runTagGeneration()
 {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    runOutcome.tagText = composeTagLine(now, timeSeparator);
-
-    try {
-        const std::optional<std::string> path = tagFilePath();
-        if (path && writeTagFile(*path, runOutcome.tagText)) {
-            runOutcome.tagSaved = true;
-        }
-    } catch (...) {
-        // Any failure of the file step, running out of memory included, shows only as tagSaved
-        // staying false.
+    const std::optional<TagLine> line = composeTagLine(now, timeSeparator);
+    if (!line) {
+        return false;
     }
+    runOutcome.tagText = *line;
+
+    // The file step. Whatever fails in it (no room on the heap, no whole name, a file that cannot
+    // be created, written or flushed) leaves tagSaved false, and what it took is released.
+    const HeapBuffer path = tagFilePath();
+    if (path && writeTagFile(path.data(), runOutcome.tagText.text())) {
+        runOutcome.tagSaved = true;
+    }
+    return true;
 }

@@ -1,16 +1,17 @@
 // The outcome of the run: the composed line and whether the tag file holds it.
 #pragma once
 
-#include <string>
+#include "tag/tag_line.h"
 
 struct RunOutcome {
-    std::string tagText; // the tag line, without line terminator; empty until composed
+    TagLine tagText; // empty until composed
     bool tagSaved = false;
 };
 
 // Written only by runTagGeneration, read by the window.
 extern RunOutcome runOutcome;
 
-// Reads the clock, composes the line and writes the tag file. A failure to compose the line
-// propagates; every failure of the file step is absorbed and leaves tagSaved false.
-void runTagGeneration();
+// Reads the clock, composes the line and writes the tag file. Every failure of the file step is
+// absorbed and shows only as tagSaved staying false. False when the clock reads a moment that the
+// line cannot hold (momentBeyondTagLine): the run must stop, and no file has been touched.
+[[nodiscard]] bool runTagGeneration();

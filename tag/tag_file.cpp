@@ -1,8 +1,10 @@
 #include "tag/tag_file.h"
 
 #include "platform/win32.h"
+#include "tag/tag_line.h"
 
-#include <string>
+#include <array>
+#include <cstring>
 
 std::string_view folderPart(std::string_view fileName, std::string_view delimiters,
                             LeadByteTest isLeadByte)
@@ -15,35 +17,16 @@ std::string_view folderPart(std::string_view fileName, std::string_view delimite
             folderLength = i + 1;
         }
     }
-    return fileName.substr(0, folderLength);
+    return {fileName.data(), folderLength};
 }
 
 namespace {
 
+constexpr std::string_view tagFileName = "tag.txt";
+
 bool isSystemLeadByte(unsigned char byte)
 {
     return IsDBCSLeadByte(byte) != FALSE;
-}
-
-// The whole file name of the running executable. A name cut to fit a buffer would name another
-// folder, so the buffer grows until the name fits, up to the longest name the system allows.
-std::optional<std::string> executableName()
-{
-    constexpr DWORD longestName = 32767;
-    for (DWORD size = 261;; size *= 2) {
-        std::string name(size, '\0');
-        const DWORD length = GetModuleFileNameA(nullptr, name.data(), size);
-        if (length == 0) {
-            return std::nullopt;
-        }
-        if (length < size) {
-            name.resize(length);
-            return name;
-        }
-        if (size > longestName) {
-            return std::nullopt;
-        }
-    }
 }
 
 // Closes the handle on every path out of the file step.
@@ -67,21 +50,45 @@ class FileHandle {
 
 } // namespace
 
-std::optional<std::string> tagFilePath()
+HeapBuffer tagFilePath()
 {
-    const std::optional<std::string> name = executableName();
-    if (!name) {
-        return std::nullopt;
+    // A name cut to fit the buffer would name another folder, so the buffer grows until the whole
+    // name fits, up to the longest name the system allows.
+    constexpr DWORD longestName = 32767;
+    for (DWORD size = 261;; size *= 2) {
+        HeapBuffer path(size + static_cast<DWORD>(tagFileName.size()));
+        if (!path) {
+            return {};
+        }
+        const DWORD length = GetModuleFileNameA(nullptr, path.data(), size);
+        if (length == 0) {
+            return {};
+        }
+        if (length < size) {
+            const std::size_t folderLength =
+                folderPart({path.data(), length}, pathDelimiters, isSystemLeadByte).size();
+            std::memcpy(path.data() + folderLength, tagFileName.data(), tagFileName.size());
+            path.data()[folderLength + tagFileName.size()] = '\0';
+            return path;
+        }
+        if (size > longestName) {
+            return {}; // the name was cut even where the longest name fits
+        }
     }
-    return std::string(folderPart(*name, pathDelimiters, isSystemLeadByte)) + "tag.txt";
 }
 
-bool writeTagFile(const std::string& path, std::string_view tagText)
+bool writeTagFile(const char* path, std::string_view tagText)
 {
-    const std::string content = std::string(tagText) + "\r\n";
-    const auto size = static_cast<DWORD>(content.size());
-    const FileHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::array<char, longestTagLine + 2> content{};
+    if (tagText.size() > longestTagLine) {
+        return false;
+    }
+    std::memcpy(content.data(), tagText.data(), tagText.size());
+    std::memcpy(content.data() + tagText.size(), "\r\n", 2);
+    const auto size = static_cast<DWORD>(tagText.size() + 2);
+
+    const FileHandle file(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     // "created" must mean the bytes are on the medium: the user may pull the card at once.
     return file.isOpen() && WriteFile(file.get(), content.data(), size, &written, nullptr) &&

@@ -1,8 +1,8 @@
 // The tag file: "tag.txt" beside the executable, holding the tag line and CR LF.
 #pragma once
 
-#include <optional>
-#include <string>
+#include "tag/heap_buffer.h"
+
 #include <string_view>
 
 // Bytes that a file name may hold inside a two-byte character: a lead-byte test.
@@ -13,10 +13,10 @@ using LeadByteTest = bool (*)(unsigned char);
 std::string_view folderPart(std::string_view fileName, std::string_view delimiters,
                             LeadByteTest isLeadByte);
 
-// The executable's folder followed by "tag.txt"; nothing when the executable's name cannot be had
-// whole.
-std::optional<std::string> tagFilePath();
+// The executable's folder followed by "tag.txt", terminated; an empty buffer when the executable's
+// whole name cannot be had or the heap has no room.
+HeapBuffer tagFilePath();
 
 // Creates or overwrites the file with the line and CR LF, and flushes it to the medium. True only
 // when all of it is there.
-bool writeTagFile(const std::string& path, std::string_view tagText);
+bool writeTagFile(const char* path, std::string_view tagText);

@@ -1,51 +1,62 @@
 #include "tag/tag_line.h"
 
-#include <stdexcept>
+TimeSeparator timeSeparator = ':';
 
-// One byte at most: the string holds it in place and never allocates.
-std::string timeSeparator = ":"; // NOLINT(cert-err58-cpp)
-
-std::string regionalTimeSeparator()
+TimeSeparator regionalTimeSeparator()
 {
     char setting[2];
     if (GetLocaleInfoA(GetThreadLocale(), LOCALE_STIME, setting, sizeof setting) == 0) {
-        return ":";
+        return ':';
     }
-    return {setting, setting[0] == '\0' ? 0U : 1U};
+    return setting[0] == '\0' ? std::nullopt : TimeSeparator(setting[0]);
 }
 
 namespace {
 
 // Appends value as exactly width decimal digits, zero-padded.
-void appendDigits(std::string& text, unsigned value, std::size_t width)
+void appendDigits(TagLine& line, unsigned value, std::size_t width)
 {
-    text.append(width, '0');
-    for (auto digit = text.rbegin(); width > 0; ++digit, --width, value /= 10) {
-        *digit = static_cast<char>('0' + value % 10);
+    for (std::size_t position = line.length + width; position > line.length; value /= 10) {
+        line.characters[--position] = static_cast<char>('0' + value % 10);
+    }
+    line.length += width;
+}
+
+void append(TagLine& line, std::string_view text)
+{
+    for (const char character : text) {
+        line.characters[line.length++] = character;
+    }
+}
+
+void append(TagLine& line, TimeSeparator separator)
+{
+    if (separator) {
+        line.characters[line.length++] = *separator;
     }
 }
 
 } // namespace
 
-std::string composeTagLine(const SYSTEMTIME& moment, std::string_view separator)
+std::optional<TagLine> composeTagLine(const SYSTEMTIME& moment, TimeSeparator separator)
 {
     if (moment.wYear > 9999) {
-        throw std::range_error(
-            "The clock reads a year beyond 9999, which the tag line cannot hold.");
+        return std::nullopt;
     }
     // Built field by field, so the date separator is "/" whatever the regional settings say, and
     // the milliseconds are dropped, never rounded.
-    std::string line = "[date] ";
+    TagLine line;
+    append(line, "[date] ");
     appendDigits(line, moment.wYear, 4);
-    line += '/';
+    append(line, "/");
     appendDigits(line, moment.wMonth, 2);
-    line += '/';
+    append(line, "/");
     appendDigits(line, moment.wDay, 2);
-    line += ' ';
+    append(line, " ");
     appendDigits(line, moment.wHour, 2);
-    line += separator;
+    append(line, separator);
     appendDigits(line, moment.wMinute, 2);
-    line += separator;
+    append(line, separator);
     appendDigits(line, moment.wSecond, 2);
     return line;
 }

@@ -3,16 +3,35 @@
 
 #include "platform/win32.h"
 
-#include <string>
+#include <array>
+#include <cstddef>
+#include <optional>
 #include <string_view>
 
-// The regional time separator, read once at start-up: one byte, or empty for none.
-extern std::string timeSeparator;
+// The regional time separator: one byte, or none.
+using TimeSeparator = std::optional<char>;
+
+// Read once at start-up.
+extern TimeSeparator timeSeparator;
 
 // Reads the time separator of the user's regional settings; ":" when it cannot be read or is longer
 // than one byte.
-std::string regionalTimeSeparator();
+TimeSeparator regionalTimeSeparator();
 
-// The line for a moment, to the whole second. Throws std::range_error for a year beyond 9999, which
-// four digits cannot hold.
-std::string composeTagLine(const SYSTEMTIME& moment, std::string_view separator);
+// 26 characters with a one-byte time separator, 24 with none.
+inline constexpr std::size_t longestTagLine = 26;
+
+// A tag line, held in place.
+struct TagLine {
+    std::array<char, longestTagLine> characters{};
+    std::size_t length = 0;
+
+    [[nodiscard]] std::string_view text() const { return {characters.data(), length}; }
+};
+
+// What stops the run when the clock reads a moment that the line cannot hold.
+inline constexpr const char* momentBeyondTagLine =
+    "The clock reads a year beyond 9999, which the tag line cannot hold.";
+
+// The line for a moment, to the whole second; nothing for a year beyond 9999.
+std::optional<TagLine> composeTagLine(const SYSTEMTIME& moment, TimeSeparator separator);

@@ -2,6 +2,7 @@
 #include "platform/posix_faults.h"
 #include "platform/win32.h"
 #include "support/files.h"
+#include "tag/run_outcome.h"
 #include "tag/tag_file.h"
 
 #include <functional>
@@ -34,7 +35,7 @@ struct Surroundings {
         if (heldOpen != INVALID_HANDLE_VALUE) {
             CloseHandle(heldOpen);
         }
-        injectedFileFaults = {};
+        injectedFaults = {};
     }
 };
 
@@ -59,7 +60,7 @@ TEST_P(WriteTagFile, WritesAllOrReportsFailureAndReleasesTheFile)
     fileCase.arrange(surroundings);
     const long descriptorsBefore = openDescriptorCount();
 
-    EXPECT_EQ(writeTagFile(surroundings.tagFile().string(), tagLine), fileCase.written);
+    EXPECT_EQ(writeTagFile(surroundings.tagFile().c_str(), tagLine), fileCase.written);
 
     EXPECT_EQ(openDescriptorCount(), descriptorsBefore) << "a handle was left open";
     if (fileCase.contentAfter) {
@@ -109,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  false, oldContent},
         FileCase{"ShortWriteLeavesThePartWritten",
-                 [](Surroundings&) { injectedFileFaults.shortWriteBy = 1; }, false, tagLine + "\r"},
-        FileCase{"FailedFlush", [](Surroundings&) { injectedFileFaults.failFlush = true; }, false,
+                 [](Surroundings&) { injectedFaults.shortWriteBy = 1; }, false, tagLine + "\r"},
+        FileCase{"FailedFlush", [](Surroundings&) { injectedFaults.failFlush = true; }, false,
                  tagLine + "\r\n"}),
     [](const testing::TestParamInfo<FileCase>& param) { return param.param.name; });
 
@@ -125,7 +126,7 @@ TEST(TagFile, SecondOpenOfAFileThatSharesNothingFailsUntilItIsClosed)
                           FILE_ATTRIBUTE_NORMAL, nullptr),
               INVALID_HANDLE_VALUE);
     EXPECT_TRUE(CloseHandle(first));
-    EXPECT_TRUE(writeTagFile(path, tagLine));
+    EXPECT_TRUE(writeTagFile(path.c_str(), tagLine));
 }
 
 TEST(TagFile, ModuleFileNameIsCutToATooSmallBufferAndSaysSo)
@@ -144,7 +145,32 @@ TEST(TagFile, ModuleFileNameIsCutToATooSmallBufferAndSaysSo)
 TEST(TagFile, PathIsBesideTheRunningExecutable)
 {
     const fs::path executable = fs::read_symlink("/proc/self/exe");
-    EXPECT_EQ(tagFilePath(), (executable.parent_path() / "tag.txt").string());
+    const HeapBuffer path = tagFilePath();
+    ASSERT_TRUE(path);
+    EXPECT_STREQ(path.data(), (executable.parent_path() / "tag.txt").c_str());
+}
+
+TEST(TagFile, NoRoomOnTheHeapForThePathFailsTheFileStepAndTouchesNothing)
+{
+    // runTagGeneration writes beside the running executable: this test's.
+    const fs::path tagFile = fs::read_symlink("/proc/self/exe").parent_path() / "tag.txt";
+    writeFileContent(tagFile, oldContent);
+    const long descriptorsBefore = openDescriptorCount();
+
+    runOutcome = {};
+    injectedFaults.heapAllocationsBeforeFailure = 0;
+    EXPECT_TRUE(runTagGeneration());
+    injectedFaults = {};
+
+    EXPECT_FALSE(runOutcome.tagSaved);
+    EXPECT_EQ(runOutcome.tagText.text().size(), 26U); // the line is composed all the same
+    EXPECT_EQ(fileContent(tagFile), oldContent);
+    EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
+
+    EXPECT_TRUE(runTagGeneration());
+    EXPECT_TRUE(runOutcome.tagSaved);
+    EXPECT_EQ(fileContent(tagFile), std::string(runOutcome.tagText.text()) + "\r\n");
+    fs::remove(tagFile);
 }
 
 } // namespace

@@ -32,7 +32,7 @@ t_fmt_ampm "%I%M%S %p"
 END LC_TIME
 )";
 
-class TimeSeparator : public testing::Test {
+class RegionalTimeSeparator : public testing::Test {
   protected:
     static void SetUpTestSuite()
     {
@@ -70,23 +70,23 @@ class TimeSeparator : public testing::Test {
     static std::unique_ptr<TempFolder> locales;
 };
 
-std::unique_ptr<TempFolder> TimeSeparator::locales;
+std::unique_ptr<TempFolder> RegionalTimeSeparator::locales;
 
-TEST_F(TimeSeparator, ComesFromTheUsersLocale)
+TEST_F(RegionalTimeSeparator, ComesFromTheUsersLocale)
 {
     struct Case {
         const char* locale;
-        const char* separator;
+        TimeSeparator separator;
     };
     for (const Case& c : {
-             Case{"fi_FI.UTF-8", "."},       // "%H.%M.%S"
-             Case{"de_DE.UTF-8", ":"},       // "%T"
-             Case{"en_US.UTF-8", ":"},       // "%r", the 12-hour format "%I:%M:%S %p"
-             Case{"nb_NO.UTF-8", "."},       // "kl. %H.%M %z": text before the hour is not it
-             Case{"ja_JP.UTF-8", ":"},       // a three-byte character: does not fit, so ":"
-             Case{"run_together.UTF-8", ""}, // "%H%M%S": no separator at all
-             Case{"C", ":"},
-             Case{"xx_NOWHERE.UTF-8", ":"}, // an unknown locale leaves the C locale's
+             Case{"fi_FI.UTF-8", '.'},                 // "%H.%M.%S"
+             Case{"de_DE.UTF-8", ':'},                 // "%T"
+             Case{"en_US.UTF-8", ':'},                 // "%r", the 12-hour "%I:%M:%S %p"
+             Case{"nb_NO.UTF-8", '.'},                 // "kl. %H.%M %z": not the text before
+             Case{"ja_JP.UTF-8", ':'},                 // three bytes do not fit, so ":"
+             Case{"run_together.UTF-8", std::nullopt}, // "%H%M%S": no separator at all
+             Case{"C", ':'},
+             Case{"xx_NOWHERE.UTF-8", ':'}, // an unknown locale leaves the C locale's
          }) {
         useLocale(c.locale);
         ASSERT_TRUE(c.locale[0] == 'C' || c.locale[0] == 'x' ||
@@ -96,7 +96,7 @@ TEST_F(TimeSeparator, ComesFromTheUsersLocale)
     }
 }
 
-TEST_F(TimeSeparator, GetLocaleInfoFailsWhenTheBufferIsTooSmall)
+TEST_F(RegionalTimeSeparator, GetLocaleInfoFailsWhenTheBufferIsTooSmall)
 {
     useLocale("fi_FI.UTF-8");
     char text[2] = {'x', 'x'};

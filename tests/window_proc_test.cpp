@@ -7,6 +7,12 @@
 
 namespace {
 
+RunOutcome outcome(bool tagSaved)
+{
+    const SYSTEMTIME moment{2025, 1, 2, 7, 9, 5, 3, 250};
+    return {*composeTagLine(moment, ':'), tagSaved}; // "[date] 2025/01/07 09:05:03"
+}
+
 class WindowProcedure : public testing::Test {
   protected:
     void SetUp() override { recordedCalls.clear(); }
@@ -20,7 +26,7 @@ class WindowProcedure : public testing::Test {
 
 TEST_F(WindowProcedure, PaintsTheHeadingAndTheWrittenLineAfterASavedFile)
 {
-    runOutcome = {"[date] 2025/01/07 09:05:03", true};
+    runOutcome = outcome(true);
 
     EXPECT_EQ(send(WM_PAINT), 0);
 
@@ -36,7 +42,7 @@ TEST_F(WindowProcedure, PaintsTheHeadingAndTheWrittenLineAfterASavedFile)
 
 TEST_F(WindowProcedure, PaintsTheErrorLineAndNotTheComposedLineAfterAFailedFile)
 {
-    runOutcome = {"[date] 2025/01/07 09:05:03", false};
+    runOutcome = outcome(false);
 
     EXPECT_EQ(send(WM_PAINT), 0);
 

@@ -45,8 +45,7 @@ class UnderWine : public testing::Test {
         ChildProcess boot(wineLoader, {"wineboot", "--init"}, prefix->path(), wineEnvironment());
         ASSERT_EQ(boot.waitForExit(180s), 0) << "wineboot failed";
         const std::string buildFinnish = "localedef -i fi_FI -f UTF-8 '" +
-                                         (*locales / "fi_FI.UTF-8").string() +
-                                         "' >/dev/null 2>&1";
+                                         (*locales / "fi_FI.UTF-8").string() + "' >/dev/null 2>&1";
         [[maybe_unused]] const int status = std::system(buildFinnish.c_str());
     }
 

@@ -156,7 +156,8 @@ class XClient {
         unsigned char* value = nullptr;
         XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 1024, False,
                            AnyPropertyType, &type, &format, &count, &remaining, &value);
-        std::string text = value != nullptr ? std::string(reinterpret_cast<char*>(value), count) : "";
+        std::string text =
+            value != nullptr ? std::string(reinterpret_cast<char*>(value), count) : "";
         XFree(value);
         return text;
     }

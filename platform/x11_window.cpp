@@ -100,12 +100,48 @@ HWND handleOf(WindowState* window)
     return reinterpret_cast<HWND>(window);
 }
 
+// The first live window that passes the test, or nothing.
+template <typename Test> WindowState* findWindow(Test test)
+{
+    for (WindowState& window : windows) {
+        if (window.alive && test(window)) {
+            return &window;
+        }
+    }
+    return nullptr;
+}
+
 // The window behind a handle, or nothing when it names no live window.
 WindowState* windowOf(HWND handle)
 {
+    return findWindow([handle](WindowState& window) { return handleOf(&window) == handle; });
+}
+
+WindowState* freeWindowPlace()
+{
     for (WindowState& window : windows) {
-        if (window.alive && handleOf(&window) == handle) {
+        if (!window.alive) {
             return &window;
+        }
+    }
+    return nullptr;
+}
+
+RegisteredClass* registeredClass(const char* name)
+{
+    for (RegisteredClass& registered : classes) {
+        if (registered.inUse && std::strcmp(registered.name.data(), name) == 0) {
+            return &registered;
+        }
+    }
+    return nullptr;
+}
+
+RegisteredClass* freeClassPlace()
+{
+    for (RegisteredClass& registered : classes) {
+        if (!registered.inUse) {
+            return &registered;
         }
     }
     return nullptr;
@@ -113,7 +149,7 @@ WindowState* windowOf(HWND handle)
 
 bool anyWindowAlive()
 {
-    return std::any_of(windows.begin(), windows.end(), [](const auto& each) { return each.alive; });
+    return findWindow([](const WindowState&) { return true; }) != nullptr;
 }
 
 void closeDisplay()
@@ -256,13 +292,11 @@ void maximize(const WindowState& window)
 // Turns an X event into a window message; false when it makes none.
 bool translate(const XEvent& event, MSG& message)
 {
-    auto* const found = std::find_if(windows.begin(), windows.end(), [&event](const auto& each) {
-        return each.alive && each.id == event.xany.window;
-    });
-    if (found == windows.end()) {
+    WindowState* window =
+        findWindow([&event](const WindowState& each) { return each.id == event.xany.window; });
+    if (window == nullptr) {
         return false;
     }
-    WindowState* window = &*found;
     switch (event.type) {
     case Expose:
         invalidate(*window); // becomes one WM_PAINT once no other event waits
@@ -292,12 +326,7 @@ bool translate(const XEvent& event, MSG& message)
 
 WindowState* windowNeedingPaint()
 {
-    for (WindowState& window : windows) {
-        if (window.alive && window.needsPaint && window.shown) {
-            return &window;
-        }
-    }
-    return nullptr;
+    return findWindow([](const WindowState& window) { return window.needsPaint && window.shown; });
 }
 
 } // namespace
@@ -323,17 +352,9 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass)
         return 0;
     }
     const std::size_t nameLength = std::strlen(lpWndClass->lpszClassName);
-    RegisteredClass* free = nullptr;
-    for (RegisteredClass& registered : classes) {
-        if (registered.inUse &&
-            std::strcmp(registered.name.data(), lpWndClass->lpszClassName) == 0) {
-            return 0; // already registered
-        }
-        if (!registered.inUse && free == nullptr) {
-            free = &registered;
-        }
-    }
-    if (free == nullptr || nameLength >= free->name.size()) {
+    RegisteredClass* free = freeClassPlace();
+    if (registeredClass(lpWndClass->lpszClassName) != nullptr || free == nullptr ||
+        nameLength >= free->name.size()) {
         return 0;
     }
     free->inUse = true;
@@ -347,18 +368,14 @@ HWND WINAPI CreateWindowExA(DWORD /*dwExStyle*/, LPCSTR lpClassName, LPCSTR lpWi
                             DWORD dwStyle, int X, int Y, int nWidth, int nHeight, HWND hWndParent,
                             HMENU /*hMenu*/, HINSTANCE /*hInstance*/, LPVOID /*lpParam*/)
 {
-    auto* const registered = std::find_if(classes.begin(), classes.end(), [&](const auto& each) {
-        return each.inUse && std::strcmp(each.name.data(), lpClassName) == 0;
-    });
-    auto* const window =
-        std::find_if(windows.begin(), windows.end(), [](const auto& each) { return !each.alive; });
-    if (registered == classes.end() || window == windows.end() || hWndParent != nullptr ||
-        !openDisplay()) {
+    RegisteredClass* registered = registeredClass(lpClassName);
+    WindowState* window = freeWindowPlace();
+    if (registered == nullptr || window == nullptr || hWndParent != nullptr || !openDisplay()) {
         return nullptr;
     }
     const WNDCLASSA& windowClass = registered->record;
     window->alive = true;
-    window->context.window = &*window;
+    window->context.window = window;
     window->procedure = windowClass.lpfnWndProc;
     window->classStyle = windowClass.style;
     window->background = brushColour(windowClass.hbrBackground);
@@ -393,7 +410,7 @@ HWND WINAPI CreateWindowExA(DWORD /*dwExStyle*/, LPCSTR lpClassName, LPCSTR lpWi
     x11.XSetWMNormalHints(server.display, window->id, &sizeHints);
     window->draw = x11.XftDrawCreate(server.display, window->id, visual(), colormap());
 
-    HWND handle = handleOf(&*window);
+    HWND handle = handleOf(window);
     if ((dwStyle & WS_VISIBLE) != 0) {
         // With the position left to the system, y is the show command.
         ShowWindow(handle, X == CW_USEDEFAULT ? Y : SW_SHOW);

@@ -70,7 +70,7 @@ int reportWithoutWindow()
 // A failure that the run cannot go on from: said in an error message box, exit code 1.
 int stopOnFailure(const char* text)
 {
-    MessageBoxA(nullptr, text, "zorv", MB_OK | MB_ICONERROR);
+    MessageBoxA(nullptr, text, "zorv", MB_ICONERROR);
     return 1;
 }
 

@@ -122,4 +122,40 @@ TEST_F(Program, TakesTheTimeSeparatorFromTheUsersLocale)
     EXPECT_EQ(content.substr(23, 1), ".");
 }
 
+TEST_F(Program, NeedsNoWindowSystemLibraryToRunWithoutADisplay)
+{
+    const fs::path program = installInto(card.path());
+    const fs::path listing = elsewhere / "ldd.txt";
+    ASSERT_EQ(std::system(("ldd '" + program.string() + "' >'" + listing.string() + "'").c_str()),
+              0);
+    const std::string linked = fileContent(listing).value_or("");
+    EXPECT_EQ(linked.find("libX11"), std::string::npos) << linked;
+    EXPECT_EQ(linked.find("libXft"), std::string::npos) << linked;
+
+    // In a mount namespace of its own, Xlib and Xft are made unloadable: a run without a display
+    // goes on as ever, and so does one whose display it cannot use.
+    const fs::path hideX11 = elsewhere / "hide-x11.sh";
+    testing_files::writeFileContent(
+        hideX11, "for library in $(ldconfig -p | awk '/(libX11|libXft)[.]so[.]/ { print $NF }')\n"
+                 "do mount --bind /dev/null \"$library\" || exit 90; done\n"
+                 "exec \"$@\" 2>/dev/null\n");
+    for (const char* display : {"-u DISPLAY", "DISPLAY=:0"}) {
+        fs::remove(card / "tag.txt");
+        const std::string command = "unshare --mount sh '" + hideX11.string() + "' env " + display +
+                                    " '" + program.string() + "'";
+        EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << command;
+        EXPECT_EQ(fileContent(card / "tag.txt").value_or("").size(), 28U) << command;
+    }
+}
+
+TEST_F(Program, RunsCleanUnderMemcheck)
+{
+    const fs::path program = installInto(card.path());
+    const auto run = runProgram("/usr/bin/valgrind", elsewhere.path(),
+                                "--error-exitcode=99 --leak-check=full "
+                                "--errors-for-leak-kinds=definite '" +
+                                    program.string() + "'");
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+}
+
 } // namespace

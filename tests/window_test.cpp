@@ -102,6 +102,22 @@ TEST_F(ProgramWindow, ShowsTheErrorLineAfterAReadOnlyTagFileAndEndsWithZeroWhenC
     EXPECT_EQ(fileContent(card / "tag.txt"), "kept\r\n");
 }
 
+TEST_F(ProgramWindow, RunsCleanUnderMemcheckUntilClosed)
+{
+    const fs::path log = elsewhere / "memcheck.log";
+    ChildProcess program("/usr/bin/valgrind",
+                         {"--error-exitcode=99", "--leak-check=full",
+                          "--errors-for-leak-kinds=definite", "--log-file=" + log.string(),
+                          (card / "zorv").string()},
+                         elsewhere.path().string(), {{"DISPLAY", server.name()}});
+    const std::optional<Window> window = waitForWindow();
+    ASSERT_TRUE(window) << "no window was shown";
+    client->paintedPicture(*window, menuColour);
+
+    client->sendDeleteWindow(*window);
+    EXPECT_EQ(program.waitForExit(60s), 0) << fileContent(log).value_or("");
+}
+
 TEST_F(ProgramWindow, EndsWithZeroWhenTheServerGoesAway)
 {
     ChildProcess program = start();

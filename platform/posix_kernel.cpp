@@ -38,8 +38,7 @@ void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime)
     };
 }
 
-// ---- Regional settings
-// ----------------------------------------------------------------------------
+// ---- Regional settings ----
 
 namespace {
 
@@ -150,8 +149,7 @@ BOOL WINAPI IsDBCSLeadByte(BYTE /*TestChar*/)
     return FALSE; // the code sets of POSIX locales never put "/" inside a character
 }
 
-// ---- The executable
-// -------------------------------------------------------------------------------
+// ---- The executable ----
 
 DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize)
 {
@@ -171,8 +169,7 @@ DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize)
     return copied == static_cast<DWORD>(length) ? copied : nSize;
 }
 
-// ---- Files
-// ----------------------------------------------------------------------------------------
+// ---- Files ----
 
 namespace {
 
@@ -279,7 +276,7 @@ BOOL WINAPI CloseHandle(HANDLE hObject)
     return hObject != INVALID_HANDLE_VALUE && close(descriptorOf(hObject)) == 0 ? TRUE : FALSE;
 }
 
-// ---- Memory ------------------------------------------------------------------------------------
+// ---- Memory ----
 
 namespace {
 char processHeapToken;
@@ -305,8 +302,7 @@ BOOL WINAPI HeapFree(HANDLE /*hHeap*/, DWORD /*dwFlags*/, LPVOID lpMem)
     return TRUE;
 }
 
-// ---- Start-up
-// -------------------------------------------------------------------------------------
+// ---- Start-up ----
 
 void WINAPI GetStartupInfoA(LPSTARTUPINFOA lpStartupInfo)
 {
@@ -314,8 +310,7 @@ void WINAPI GetStartupInfoA(LPSTARTUPINFOA lpStartupInfo)
     lpStartupInfo->cb = sizeof(STARTUPINFOA); // no STARTF_ flags: a POSIX start has no show state
 }
 
-// ---- Messages
-// -------------------------------------------------------------------------------------
+// ---- Messages ----
 
 int WINAPI MessageBoxA(HWND /*hWnd*/, LPCSTR lpText, LPCSTR lpCaption, UINT /*uType*/)
 {

@@ -100,15 +100,23 @@ HWND handleOf(WindowState* window)
     return reinterpret_cast<HWND>(window);
 }
 
-// The first live window that passes the test, or nothing.
-template <typename Test> WindowState* findWindow(Test test)
+// The first of the places that passes the test, or nothing.
+template <typename Place, std::size_t count, typename Test>
+Place* firstPlace(std::array<Place, count>& places, Test test)
 {
-    for (WindowState& window : windows) {
-        if (window.alive && test(window)) {
-            return &window;
+    for (Place& place : places) {
+        if (test(place)) {
+            return &place;
         }
     }
     return nullptr;
+}
+
+// The first live window that passes the test, or nothing.
+template <typename Test> WindowState* findWindow(Test test)
+{
+    return firstPlace(windows,
+                      [&test](WindowState& window) { return window.alive && test(window); });
 }
 
 // The window behind a handle, or nothing when it names no live window.
@@ -117,39 +125,16 @@ WindowState* windowOf(HWND handle)
     return findWindow([handle](WindowState& window) { return handleOf(&window) == handle; });
 }
 
-WindowState* freeWindowPlace()
+bool anyWindowAlive()
 {
-    for (WindowState& window : windows) {
-        if (!window.alive) {
-            return &window;
-        }
-    }
-    return nullptr;
+    return findWindow([](const WindowState&) { return true; }) != nullptr;
 }
 
 RegisteredClass* registeredClass(const char* name)
 {
-    for (RegisteredClass& registered : classes) {
-        if (registered.inUse && std::strcmp(registered.name.data(), name) == 0) {
-            return &registered;
-        }
-    }
-    return nullptr;
-}
-
-RegisteredClass* freeClassPlace()
-{
-    for (RegisteredClass& registered : classes) {
-        if (!registered.inUse) {
-            return &registered;
-        }
-    }
-    return nullptr;
-}
-
-bool anyWindowAlive()
-{
-    return findWindow([](const WindowState&) { return true; }) != nullptr;
+    return firstPlace(classes, [name](const RegisteredClass& registered) {
+        return registered.inUse && std::strcmp(registered.name.data(), name) == 0;
+    });
 }
 
 void closeDisplay()
@@ -331,7 +316,7 @@ WindowState* windowNeedingPaint()
 
 } // namespace
 
-// ---- Classes and windows ----------------------------------------------------------------------
+// ---- Classes and windows ----
 
 HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName)
 {
@@ -352,7 +337,8 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass)
         return 0;
     }
     const std::size_t nameLength = std::strlen(lpWndClass->lpszClassName);
-    RegisteredClass* free = freeClassPlace();
+    RegisteredClass* free =
+        firstPlace(classes, [](const RegisteredClass& each) { return !each.inUse; });
     if (registeredClass(lpWndClass->lpszClassName) != nullptr || free == nullptr ||
         nameLength >= free->name.size()) {
         return 0;
@@ -369,7 +355,7 @@ HWND WINAPI CreateWindowExA(DWORD /*dwExStyle*/, LPCSTR lpClassName, LPCSTR lpWi
                             HMENU /*hMenu*/, HINSTANCE /*hInstance*/, LPVOID /*lpParam*/)
 {
     RegisteredClass* registered = registeredClass(lpClassName);
-    WindowState* window = freeWindowPlace();
+    WindowState* window = firstPlace(windows, [](const WindowState& each) { return !each.alive; });
     if (registered == nullptr || window == nullptr || hWndParent != nullptr || !openDisplay()) {
         return nullptr;
     }
@@ -471,7 +457,7 @@ BOOL WINAPI UpdateWindow(HWND hWnd)
     return TRUE;
 }
 
-// ---- Messages ---------------------------------------------------------------------------------
+// ---- Messages ----
 
 BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND /*hWnd*/, UINT /*wMsgFilterMin*/, UINT /*wMsgFilterMax*/)
 {
@@ -551,7 +537,7 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM /*lPara
     }
 }
 
-// ---- Painting ---------------------------------------------------------------------------------
+// ---- Painting ----
 
 HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
 {

@@ -122,6 +122,20 @@ TEST_F(Program, TakesTheTimeSeparatorFromTheUsersLocale)
     EXPECT_EQ(content.substr(23, 1), ".");
 }
 
+TEST_F(Program, StopsBeforeTouchingAnyFileWhenTheClockIsBeyondTheYear9999)
+{
+    const fs::path program = installInto(card.path());
+    testing_files::writeFileContent(card / "tag.txt", "kept\r\n");
+
+    const auto run = runProgram("/usr/bin/faketime", elsewhere.path(),
+                                "'10000-01-02 03:04:05' '" + program.string() + "'");
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.standardError,
+              "zorv: The clock reads a year beyond 9999, which the tag line cannot hold.\n");
+    EXPECT_EQ(fileContent(card / "tag.txt"), "kept\r\n");
+}
+
 TEST_F(Program, NeedsNoWindowSystemLibraryToRunWithoutADisplay)
 {
     const fs::path program = installInto(card.path());

@@ -1,9 +1,9 @@
 // The built program, copied where a user would keep it and started from another folder.
 #include "support/files.h"
+#include "support/local_time.h"
 #include "support/program.h"
 
 #include <chrono>
-#include <ctime>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -12,20 +12,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_clock::localTimeNow;
 using testing_files::fileContent;
 using testing_files::runProgram;
 using testing_files::TempFolder;
-
-// The local time as the tag line writes it.
-std::string localTimeNow()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local);
-    return text;
-}
 
 class Program : public testing::Test {
   protected:

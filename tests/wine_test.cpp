@@ -1,17 +1,18 @@
 // The Windows program under Wine, on an X server of the test's own. These machines cannot run
 // 32-bit code, so the 64-bit twin of the release build stands in for it.
 #include "support/files.h"
+#include "support/local_time.h"
 #include "support/processes.h"
 #include "support/x_client.h"
 
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing_clock::localTimeNow;
 using testing_files::fileContent;
 using testing_files::ReadOnlyMount;
 using testing_files::TempFolder;
@@ -23,16 +24,6 @@ using testing_x::XClient;
 
 constexpr const char* wineLoader = "/usr/lib/wine/wine64";
 constexpr unsigned long wineMenuColour = 0xFFFFFF; // Wine's menu colour is white
-
-std::string localTimeNow()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local);
-    return text;
-}
 
 // One X server and one throw-away Wine prefix for the suite: a new prefix takes half a minute.
 class UnderWine : public testing::Test {

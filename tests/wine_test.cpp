@@ -140,4 +140,20 @@ TEST_F(UnderWine, TakesTheTimeSeparatorFromTheRegionalSettings)
     EXPECT_EQ(content.substr(23, 1), ".");
 }
 
+TEST_F(UnderWine, StopsWithAnErrorMessageBoxWhenTheClockIsBeyondTheYear9999)
+{
+    ChildProcess program("/usr/bin/faketime",
+                         {"10000-01-02 03:04:05", wineLoader, (card / "zorv.exe").string()},
+                         elsewhere.path().string(), wineEnvironment());
+    // The main window stays hidden: the window shown is the message box, captioned "zorv".
+    const std::optional<Window> messageBox = client->waitForMappedWindow("zorv", [] {});
+    ASSERT_TRUE(messageBox) << "no message box";
+    EXPECT_NE(testing_x::WindowPicture(client->display(), *messageBox).width(), 242)
+        << "the main window was shown";
+
+    client->sendDeleteWindow(*messageBox);
+    EXPECT_EQ(program.waitForExit(20s), 1);
+    EXPECT_FALSE(fs::exists(card / "tag.txt"));
+}
+
 } // namespace

@@ -140,6 +140,27 @@ TEST_F(UnderWine, TakesTheTimeSeparatorFromTheRegionalSettings)
     EXPECT_EQ(content.substr(23, 1), ".");
 }
 
+TEST_F(UnderWine, StartedMinimizedOpensMinimizedWithTheFileWritten)
+{
+    // As a shortcut set to "minimized" starts it: STARTF_USESHOWWINDOW with a minimized state.
+    ChildProcess program(wineLoader,
+                         {"start", "/min", "/wait", "/unix", (card / "zorv.exe").string()},
+                         elsewhere.path().string(), wineEnvironment());
+    std::optional<std::string> tagFileWhenShown;
+    const std::optional<Window> window = client->waitForMappedWindow(
+        "zorv", [&] { tagFileWhenShown = fileContent(card / "tag.txt"); });
+    ASSERT_TRUE(window) << "no window titled zorv";
+
+    EXPECT_EQ(tagFileWhenShown.value_or("").size(), 28U);
+    XWMHints* hints = XGetWMHints(client->display(), *window);
+    ASSERT_NE(hints, nullptr);
+    EXPECT_EQ(hints->initial_state, IconicState);
+    XFree(hints);
+
+    client->sendDeleteWindow(*window);
+    EXPECT_EQ(program.waitForExit(20s), 0);
+}
+
 TEST_F(UnderWine, StopsWithAnErrorMessageBoxWhenTheClockIsBeyondTheYear9999)
 {
     ChildProcess program("/usr/bin/faketime",

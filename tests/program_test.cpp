@@ -1,6 +1,7 @@
 // The built program, copied where a user would keep it and started from another folder.
 #include "support/files.h"
 #include "support/local_time.h"
+#include "support/locales.h"
 #include "support/program.h"
 
 #include <chrono>
@@ -97,9 +98,7 @@ TEST_F(Program, InAFolderWithALongNameWritesBesideItselfAndNowhereElse)
 TEST_F(Program, TakesTheTimeSeparatorFromTheUsersLocale)
 {
     TempFolder locales;
-    const std::string build =
-        "localedef -i fi_FI -f UTF-8 '" + (locales / "fi_FI.UTF-8").string() + "' >/dev/null 2>&1";
-    [[maybe_unused]] const int status = std::system(build.c_str());
+    testing_locales::buildLocales(locales.path(), {{"fi_FI", "fi_FI.UTF-8"}});
     ASSERT_TRUE(fs::exists(locales / "fi_FI.UTF-8" / "LC_TIME"));
     const fs::path program = installInto(card.path());
 

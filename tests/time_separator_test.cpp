@@ -1,13 +1,13 @@
 // The regional time separator, read from real glibc locales built for the test.
 #include "platform/win32.h"
 #include "support/files.h"
+#include "support/locales.h"
 #include "tag/tag_line.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -38,19 +38,13 @@ class RegionalTimeSeparator : public testing::Test {
     {
         locales = std::make_unique<TempFolder>();
         testing_files::writeFileContent(*locales / "run-together.src", runTogetherSource);
-        // -c: the small source defines only some categories. The builds run side by side.
-        const std::string runTogether = (*locales / "run-together.src").string();
-        std::string command;
-        for (const auto& [source, name] : {std::pair<std::string, std::string>{"fi_FI", "fi_FI"},
-                                           {"de_DE", "de_DE"},
-                                           {"en_US", "en_US"},
-                                           {"nb_NO", "nb_NO"},
-                                           {"ja_JP", "ja_JP"},
-                                           {runTogether, "run_together"}}) {
-            command += "localedef -c -i '" + source + "' -f UTF-8 '" +
-                       (*locales / (name + ".UTF-8")).string() + "' >/dev/null 2>&1 & ";
-        }
-        [[maybe_unused]] const int status = std::system((command + "wait").c_str());
+        testing_locales::buildLocales(
+            locales->path(), {{"fi_FI", "fi_FI.UTF-8"},
+                              {"de_DE", "de_DE.UTF-8"},
+                              {"en_US", "en_US.UTF-8"},
+                              {"nb_NO", "nb_NO.UTF-8"},
+                              {"ja_JP", "ja_JP.UTF-8"},
+                              {(*locales / "run-together.src").string(), "run_together.UTF-8"}});
     }
     static void TearDownTestSuite() { locales.reset(); }
 

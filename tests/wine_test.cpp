@@ -2,10 +2,10 @@
 // 32-bit code, so the 64-bit twin of the release build stands in for it.
 #include "support/files.h"
 #include "support/local_time.h"
+#include "support/locales.h"
 #include "support/processes.h"
 #include "support/x_client.h"
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -35,9 +35,7 @@ class UnderWine : public testing::Test {
         locales = std::make_unique<TempFolder>();
         ChildProcess boot(wineLoader, {"wineboot", "--init"}, prefix->path(), wineEnvironment());
         ASSERT_EQ(boot.waitForExit(180s), 0) << "wineboot failed";
-        const std::string buildFinnish = "localedef -i fi_FI -f UTF-8 '" +
-                                         (*locales / "fi_FI.UTF-8").string() + "' >/dev/null 2>&1";
-        [[maybe_unused]] const int status = std::system(buildFinnish.c_str());
+        testing_locales::buildLocales(locales->path(), {{"fi_FI", "fi_FI.UTF-8"}});
     }
 
     static void TearDownTestSuite()

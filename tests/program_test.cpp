@@ -95,6 +95,68 @@ TEST_F(Program, InAFolderWithALongNameWritesBesideItselfAndNowhereElse)
     EXPECT_EQ(tagFiles, std::vector<fs::path>{folder / "tag.txt"});
 }
 
+TEST_F(Program, InAFolderWhoseNameTheKernelCannotGiveWholeWritesNowhere)
+{
+    // The kernel lists a line feed in a file name as "\012", which a name may also hold as
+    // itself: the folder with the line feed must not be taken for its look-alike.
+    const fs::path program = installInto(card / "a\nb");
+    fs::create_directory(card / "a\\012b");
+
+    const auto run = runProgram(program, elsewhere.path());
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(fs::exists(card / "a\\012b" / "tag.txt"));
+    EXPECT_FALSE(fs::exists(card / "a\nb" / "tag.txt"));
+}
+
+// How a user may start the program on a card: directly, or through the dynamic loader when the
+// card is mounted without execute permission; by an absolute or a relative name, or through a
+// symbolic link in another folder.
+struct Start {
+    const char* name;
+    bool throughLoader;
+    bool relativeName;
+    bool throughLink;
+};
+
+void PrintTo(const Start& start, std::ostream* out)
+{
+    *out << start.name;
+}
+
+class StartedFromElsewhere : public Program, public testing::WithParamInterface<Start> {};
+
+TEST_P(StartedFromElsewhere, WritesBesideTheProgramAndNowhereElse)
+{
+    constexpr const char* loader = "/lib64/ld-linux-x86-64.so.2";
+    const fs::path besideLoader = fs::canonical(loader).parent_path() / "tag.txt";
+    ASSERT_FALSE(fs::exists(besideLoader));
+    const Start& start = GetParam();
+    fs::path program = installInto(card.path());
+    if (start.throughLink) {
+        fs::create_symlink(program, elsewhere / "zorv-link");
+        program = elsewhere / "zorv-link";
+    }
+    const fs::path name = start.relativeName ? fs::relative(program, elsewhere.path()) : program;
+
+    const auto run = start.throughLoader ? runProgram(loader, elsewhere.path(), name.string())
+                                         : runProgram(name, elsewhere.path());
+
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(fileContent(card / "tag.txt").value_or("").size(), 28U);
+    EXPECT_FALSE(fs::exists(elsewhere / "tag.txt"));
+    EXPECT_FALSE(fs::exists(besideLoader));
+    fs::remove(besideLoader);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, StartedFromElsewhere,
+    testing::Values(Start{"ThroughTheLoaderByAbsoluteName", true, false, false},
+                    Start{"ThroughTheLoaderByRelativeName", true, true, false},
+                    Start{"ThroughTheLoaderByALinkInAnotherFolder", true, true, true},
+                    Start{"DirectlyByALinkInAnotherFolder", false, true, true}),
+    [](const testing::TestParamInfo<Start>& param) { return std::string(param.param.name); });
+
 TEST_F(Program, TakesTheTimeSeparatorFromTheUsersLocale)
 {
     TempFolder locales;

@@ -30,15 +30,25 @@
     CALL(XPending)                                                                                 \
     CALL(XNextEvent)                                                                               \
     CALL(XFlush)                                                                                   \
-    CALL(XftFontOpenName)                                                                          \
+    CALL(XftFontMatch)                                                                             \
+    CALL(XftFontOpenPattern)                                                                       \
     CALL(XftFontClose)                                                                             \
     CALL(XftColorAllocValue)                                                                       \
     CALL(XftColorFree)                                                                             \
     CALL(XftDrawCreate)                                                                            \
     CALL(XftDrawDestroy)                                                                           \
     CALL(XftDrawRect)                                                                              \
-    CALL(XftDrawStringUtf8)                                                                        \
-    CALL(XftTextExtentsUtf8)                                                                       \
+    CALL(XftDrawString32)                                                                          \
+    CALL(XftTextExtents32)                                                                         \
+    CALL(XftCharExists)                                                                            \
+    CALL(FcNameParse)                                                                              \
+    CALL(FcPatternDuplicate)                                                                       \
+    CALL(FcPatternAddCharSet)                                                                      \
+    CALL(FcPatternDestroy)                                                                         \
+    CALL(FcCharSetCreate)                                                                          \
+    CALL(FcCharSetAddChar)                                                                         \
+    CALL(FcCharSetDestroy)                                                                         \
+    CALL(FcUtf8ToUcs4)                                                                             \
     CALL(FcFini)
 
 struct X11Library {

@@ -1,10 +1,14 @@
 // The built program with its window on a real X server (Xvfb), looked at as a user would.
 #include "support/files.h"
+#include "support/ocr.h"
 #include "support/processes.h"
 #include "support/x_client.h"
 
+#include <gmock/gmock.h>
 #include <memory>
+#include <sstream>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -13,6 +17,7 @@ using namespace std::chrono_literals;
 using testing_files::fileContent;
 using testing_files::TempFolder;
 using testing_processes::ChildProcess;
+using testing_processes::Environment;
 using testing_processes::VirtualDisplay;
 using testing_x::Band;
 using testing_x::WindowPicture;
@@ -28,10 +33,11 @@ class ProgramWindow : public testing::Test {
         client = std::make_unique<XClient>(server.name());
     }
 
-    ChildProcess start()
+    ChildProcess start(Environment environment = {})
     {
+        environment.emplace_back("DISPLAY", server.name());
         return ChildProcess((card / "zorv").string(), {"ignored-argument"},
-                            elsewhere.path().string(), {{"DISPLAY", server.name()}});
+                            elsewhere.path().string(), environment);
     }
 
     // Waits for the window to be shown, and reads the tag file at that moment.
@@ -128,5 +134,112 @@ TEST_F(ProgramWindow, EndsWithZeroWhenTheServerGoesAway)
 
     EXPECT_EQ(program.waitForExit(10s), 0);
 }
+
+// A Japanese or Chinese desktop whose only CJK font has no Latin letters (Debian's Droid Sans
+// Fallback, which comes with ImageMagick): fontconfig ranks it first for sans-serif in those
+// languages. The font is given through a fontconfig file of the test's own, so that nothing else
+// on the machine sees it.
+struct Desktop {
+    const char* name;
+    const char* language;
+    bool saved;
+};
+
+void PrintTo(const Desktop& desktop, std::ostream* out)
+{
+    *out << desktop.name;
+}
+
+class LatinlessFontDesktop : public ProgramWindow, public testing::WithParamInterface<Desktop> {
+  protected:
+    void SetUp() override
+    {
+        ProgramWindow::SetUp();
+        testing_files::writeFileContent(fontconfig / "fonts.conf",
+                                        "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                                        "  <include>/etc/fonts/fonts.conf</include>\n"
+                                        "  <dir>" ZORV_LATINLESS_FONT_FOLDER "</dir>\n"
+                                        "  <cachedir>" +
+                                            fontconfig.path().string() +
+                                            "</cachedir>\n</fontconfig>\n");
+    }
+
+    [[nodiscard]] Environment desktopEnvironment() const
+    {
+        return {{"LANG", GetParam().language},
+                {"LC_ALL", std::nullopt},
+                {"FONTCONFIG_FILE", (fontconfig / "fonts.conf").string()}};
+    }
+
+    // The family that fontconfig ranks first for sans-serif on this desktop.
+    [[nodiscard]] std::string firstSansSerif() const
+    {
+        const fs::path answer = fontconfig / "fc-match.txt";
+        ChildProcess match("/usr/bin/sh",
+                           {"-c", "fc-match -f '%{family}' sans-serif >" + answer.string()},
+                           elsewhere.path().string(), desktopEnvironment());
+        match.waitForExit(10s);
+        return fileContent(answer).value_or("");
+    }
+
+    TempFolder fontconfig;
+};
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_P(LatinlessFontDesktop, ShowsEveryLineInLettersThatCanBeRead)
+{
+    using testing::ElementsAre;
+    using testing::EndsWith;
+    ASSERT_EQ(firstSansSerif(), "Droid Sans Fallback") << "the desktop is not as it should be";
+    if (!GetParam().saved) {
+        testing_files::writeFileContent(card / "tag.txt", "kept\r\n");
+        chmod((card / "tag.txt").c_str(), 0444);
+    }
+    ChildProcess program = start(desktopEnvironment());
+    const std::optional<Window> window = waitForWindow();
+    ASSERT_TRUE(window) << "no window was shown";
+
+    const WindowPicture picture = client->paintedPicture(*window, menuColour);
+    picture.saveAsPpm(fs::read_symlink("/proc/self/exe").parent_path() /
+                      (std::string("window-") + GetParam().name + ".ppm"));
+    // The lines keep their places: nothing above the first, a gap between the first two, and
+    // nothing below the last line's cell of the default font (16 pixels here).
+    const int bottom = GetParam().saved ? 45 + 16 : 30 + 16;
+    for (const Band band : {Band{0, 10}, Band{27, 30}, Band{bottom, 93}}) {
+        EXPECT_FALSE(picture.hasInk(band, menuColour))
+            << "drawn between y " << band.top << " and " << band.bottom;
+    }
+    // tesseract reads the made-up word "zorv" as it likes; the rest must be read exactly.
+    const std::vector<std::string> lines = linesOf(testing_ocr::readText(picture));
+    if (GetParam().saved) {
+        EXPECT_THAT(lines, ElementsAre(EndsWith(" key cam tag file generator"),
+                                       "tag file created. content:",
+                                       tagFileWhenShown.value_or("").substr(0, 26)));
+    } else {
+        EXPECT_THAT(lines,
+                    ElementsAre(EndsWith(" key cam tag file generator"), "tag file save error!"));
+    }
+
+    client->sendDeleteWindow(*window);
+    EXPECT_EQ(program.waitForExit(10s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramWindow, LatinlessFontDesktop,
+                         testing::Values(Desktop{"JapaneseSaved", "ja_JP.UTF-8", true},
+                                         Desktop{"JapaneseFailed", "ja_JP.UTF-8", false},
+                                         Desktop{"ChineseSaved", "zh_CN.UTF-8", true},
+                                         Desktop{"ChineseFailed", "zh_CN.UTF-8", false}),
+                         [](const testing::TestParamInfo<Desktop>& param) {
+                             return std::string(param.param.name);
+                         });
 
 } // namespace

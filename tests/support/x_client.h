@@ -66,13 +66,17 @@ class WindowPicture {
         return false;
     }
 
-    void saveAsPpm(const std::filesystem::path& path) const
+    // As a binary PPM file, each pixel made a square of scale by scale pixels.
+    void saveAsPpm(const std::filesystem::path& path, int scale = 1) const
     {
         std::ofstream file(path, std::ios::binary);
-        file << "P6\n" << width_ << " " << height_ << "\n255\n";
-        for (const unsigned long pixel : pixels_) {
-            file.put(static_cast<char>(pixel >> 16)).put(static_cast<char>(pixel >> 8 & 0xFF));
-            file.put(static_cast<char>(pixel & 0xFF));
+        file << "P6\n" << width_ * scale << " " << height_ * scale << "\n255\n";
+        for (int y = 0; y < height_ * scale; ++y) {
+            for (int x = 0; x < width_ * scale; ++x) {
+                const unsigned long pixel = at(x / scale, y / scale);
+                file.put(static_cast<char>(pixel >> 16)).put(static_cast<char>(pixel >> 8 & 0xFF));
+                file.put(static_cast<char>(pixel & 0xFF));
+            }
         }
     }
 

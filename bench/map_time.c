@@ -1,14 +1,26 @@
-/* Starts a windowed program on the display in DISPLAY, times it from the start to the mapping of
-   its first top-level window, then closes that window as a window manager's close button does and
-   waits for the program to end. Usage: map_time RUNS PROGRAM [ARGUMENT...]; prints the median
-   time to the window in milliseconds, and fails when a run shows no window or exits non-zero. */
+/* Measures two windowed programs on the display in DISPLAY, pair by pair: for each run, each is
+   started, timed from its start to the mapping of its first top-level window, and its peak
+   resident memory (VmHWM) read once the window shows its text; then the window is closed as a
+   window manager's close button does, and the program must end with 0. The order within a pair
+   alternates, so that neither gains from going first.
+   Usage: map_time RUNS REFERENCE PROGRAM
+   Prints, from the medians over the runs: the reference's milliseconds and KiB, the program's
+   milliseconds and KiB, and the medians of the program's ratios to the reference in its pair,
+   for time and for memory. Fails when a run shows no window or does not end with 0. */
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+struct Measure {
+    double milliseconds;
+    double kib;
+};
 
 static double secondsNow(void)
 {
@@ -21,6 +33,12 @@ static int compareDoubles(const void *a, const void *b)
 {
     const double left = *(const double *)a, right = *(const double *)b;
     return (left > right) - (left < right);
+}
+
+static double median(double *values, int count)
+{
+    qsort(values, (size_t)count, sizeof *values, compareDoubles);
+    return values[count / 2];
 }
 
 /* Waits up to ten seconds for a top-level window to be mapped; 0 when none is. */
@@ -41,6 +59,50 @@ static Window waitForMap(Display *display)
     return 0;
 }
 
+/* Waits up to two seconds for anything but the background (the top left pixel) in the window. */
+static void waitForText(Display *display, Window window)
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, window, &attributes);
+    const double deadline = secondsNow() + 2;
+    while (secondsNow() < deadline) {
+        XImage *image = XGetImage(display, window, 0, 0, (unsigned)attributes.width,
+                                  (unsigned)attributes.height, AllPlanes, ZPixmap);
+        int drawn = 0;
+        for (int y = 0; image != NULL && y < attributes.height && !drawn; ++y) {
+            for (int x = 0; x < attributes.width && !drawn; ++x) {
+                drawn = XGetPixel(image, x, y) != XGetPixel(image, 0, 0);
+            }
+        }
+        if (image != NULL) {
+            XDestroyImage(image);
+        }
+        if (drawn) {
+            return;
+        }
+        usleep(1000);
+    }
+}
+
+/* The process's peak resident memory so far, in KiB. */
+static double peakKib(pid_t process)
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/status", (int)process);
+    FILE *status = fopen(path, "r");
+    char line[256];
+    double kib = 0;
+    while (status != NULL && fgets(line, sizeof line, status) != NULL) {
+        if (strncmp(line, "VmHWM:", 6) == 0) {
+            kib = atof(line + 6);
+        }
+    }
+    if (status != NULL) {
+        fclose(status);
+    }
+    return kib;
+}
+
 static void closeWindow(Display *display, Window window)
 {
     XEvent request = {0};
@@ -53,10 +115,33 @@ static void closeWindow(Display *display, Window window)
     XFlush(display);
 }
 
+/* One run of the program; 0 when it showed no window or did not end with 0. */
+static int measure(Display *display, const char *program, struct Measure *result)
+{
+    const double start = secondsNow();
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(program, program, (char *)NULL);
+        _exit(127);
+    }
+    const Window window = waitForMap(display);
+    result->milliseconds = (secondsNow() - start) * 1000;
+    if (window == 0) {
+        kill(child, SIGKILL);
+        return 0;
+    }
+    waitForText(display, window);
+    result->kib = peakKib(child);
+    closeWindow(display, window);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 int main(int argc, char **argv)
 {
-    if (argc < 3) {
-        fprintf(stderr, "usage: map_time RUNS PROGRAM [ARGUMENT...]\n");
+    if (argc != 4) {
+        fprintf(stderr, "usage: map_time RUNS REFERENCE PROGRAM\n");
         return 2;
     }
     const int runs = atoi(argv[1]);
@@ -67,30 +152,35 @@ int main(int argc, char **argv)
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
 
-    double *times = calloc((size_t)runs, sizeof *times);
-    for (int run = 0; run < runs; ++run) {
-        const double start = secondsNow();
-        const pid_t child = fork();
-        if (child == 0) {
-            execv(argv[2], argv + 2);
-            _exit(127);
-        }
-        const Window window = waitForMap(display);
-        times[run] = (secondsNow() - start) * 1000;
-        if (window == 0) {
-            kill(child, SIGKILL);
-            return 1;
-        }
-        closeWindow(display, window);
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            return 1;
-        }
+    enum { referenceTime, referenceMemory, programTime, programMemory, timeRatio, memoryRatio };
+    double *values[6];
+    for (int i = 0; i < 6; ++i) {
+        values[i] = calloc((size_t)runs, sizeof(double));
     }
-    qsort(times, (size_t)runs, sizeof *times, compareDoubles);
-    printf("%.1f\n", times[runs / 2]);
-    free(times);
+    for (int run = 0; run < runs; ++run) {
+        struct Measure reference, program;
+        const int referenceFirst = run % 2 == 0;
+        const int measured = referenceFirst ? measure(display, argv[2], &reference) &&
+                                                  measure(display, argv[3], &program)
+                                            : measure(display, argv[3], &program) &&
+                                                  measure(display, argv[2], &reference);
+        if (!measured) {
+            return 1;
+        }
+        values[referenceTime][run] = reference.milliseconds;
+        values[referenceMemory][run] = reference.kib;
+        values[programTime][run] = program.milliseconds;
+        values[programMemory][run] = program.kib;
+        values[timeRatio][run] = program.milliseconds / reference.milliseconds;
+        values[memoryRatio][run] = program.kib / reference.kib;
+    }
+    printf("%.1f %.0f %.1f %.0f %.2f %.2f\n", median(values[referenceTime], runs),
+           median(values[referenceMemory], runs), median(values[programTime], runs),
+           median(values[programMemory], runs), median(values[timeRatio], runs),
+           median(values[memoryRatio], runs));
+    for (int i = 0; i < 6; ++i) {
+        free(values[i]);
+    }
     XCloseDisplay(display);
     return 0;
 }

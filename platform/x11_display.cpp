@@ -1,6 +1,7 @@
 // The connection to the X server: opened when the first window is made, closed with the last.
 #include "platform/x11_platform.h"
 
+#include <array>
 #include <csignal>
 #include <cstdlib>
 
@@ -37,9 +38,27 @@ int ignoreRequestError(Display* /*display*/, XErrorEvent* /*error*/)
     return 0;
 }
 
-Atom atom(const char* name)
+// The atoms that the layer names, in one round trip to the server.
+void internAtoms()
 {
-    return x11.XInternAtom(server.display, name, False);
+    constexpr std::size_t count = 7;
+    std::array<const char*, count> names{"WM_PROTOCOLS",
+                                         "WM_DELETE_WINDOW",
+                                         "_NET_WM_NAME",
+                                         "_NET_WM_STATE",
+                                         "_NET_WM_STATE_MAXIMIZED_VERT",
+                                         "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                         "UTF8_STRING"};
+    const std::array<Atom*, count> atoms{&server.wmProtocols,         &server.wmDeleteWindow,
+                                         &server.netWmName,           &server.netWmState,
+                                         &server.maximizedVertically, &server.maximizedHorizontally,
+                                         &server.utf8String};
+    std::array<Atom, count> interned{};
+    x11.XInternAtoms(server.display, const_cast<char**>(names.data()), count, False,
+                     interned.data());
+    for (std::size_t i = 0; i < count; ++i) {
+        *atoms[i] = interned[i];
+    }
 }
 
 } // namespace
@@ -69,13 +88,7 @@ bool openDisplay()
         server = Connection{};
         return false;
     }
-    server.wmProtocols = atom("WM_PROTOCOLS");
-    server.wmDeleteWindow = atom("WM_DELETE_WINDOW");
-    server.netWmName = atom("_NET_WM_NAME");
-    server.netWmState = atom("_NET_WM_STATE");
-    server.maximizedVertically = atom("_NET_WM_STATE_MAXIMIZED_VERT");
-    server.maximizedHorizontally = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
-    server.utf8String = atom("UTF8_STRING");
+    internAtoms();
     return true;
 }
 

@@ -34,9 +34,11 @@ bool loadX11Library()
     if (loaded) {
         return true;
     }
-    const std::array<void*, 3> libraries{dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL),
-                                         dlopen("libXft.so.2", RTLD_NOW | RTLD_LOCAL),
-                                         dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL)};
+    // Bound lazily, as a program linked with them is: the libraries' own calls are resolved when
+    // first made, not all at once. The calls the layer makes are looked up one by one below.
+    const std::array<void*, 3> libraries{dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL),
+                                         dlopen("libXft.so.2", RTLD_LAZY | RTLD_LOCAL),
+                                         dlopen("libfontconfig.so.1", RTLD_LAZY | RTLD_LOCAL)};
     int resolved = 0;
     if (std::find(libraries.begin(), libraries.end(), nullptr) == libraries.end()) {
 #define X11_LIBRARY_RESOLVE(name) resolved += resolve(x11.name, #name, libraries);

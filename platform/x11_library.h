@@ -12,7 +12,7 @@
     CALL(XCloseDisplay)                                                                            \
     CALL(XSetIOErrorHandler)                                                                       \
     CALL(XSetErrorHandler)                                                                         \
-    CALL(XInternAtom)                                                                              \
+    CALL(XInternAtoms)                                                                             \
     CALL(XCreateWindow)                                                                            \
     CALL(XDestroyWindow)                                                                           \
     CALL(XStoreName)                                                                               \
@@ -27,6 +27,7 @@
     CALL(XSendEvent)                                                                               \
     CALL(XCreateFontCursor)                                                                        \
     CALL(XFreeCursor)                                                                              \
+    CALL(XDefineCursor)                                                                            \
     CALL(XPending)                                                                                 \
     CALL(XNextEvent)                                                                               \
     CALL(XFlush)                                                                                   \

@@ -26,6 +26,7 @@ struct WindowState {
     WNDPROC procedure = nullptr;
     UINT classStyle = 0;
     std::optional<XftColor> background; // the class brush; none: no erasing
+    bool classCursor = false; // the class names one: it is made when the window is first shown
     Cursor cursor = None;
     XftDraw* draw = nullptr;
     int width = 0; // of the client area

@@ -81,6 +81,18 @@ void maximize(const WindowState& window)
                    SubstructureRedirectMask | SubstructureNotifyMask, &request);
 }
 
+// Maps the window, and gives it the class cursor once the map request is out: reading the cursor
+// theme need not keep the window from showing.
+void map(WindowState& window)
+{
+    x11.XMapWindow(server.display, window.id);
+    if (window.classCursor && window.cursor == None) {
+        x11.XFlush(server.display);
+        window.cursor = x11.XCreateFontCursor(server.display, XC_left_ptr);
+        x11.XDefineCursor(server.display, window.id, window.cursor);
+    }
+}
+
 } // namespace
 
 HWND handleOf(WindowState* window)
@@ -175,19 +187,16 @@ HWND WINAPI CreateWindowExA(DWORD /*dwExStyle*/, LPCSTR lpClassName, LPCSTR lpWi
     window->background = brushColour(windowClass.hbrBackground);
     window->width = std::max(1, nWidth - 2 * frameBorder);
     window->height = std::max(1, nHeight - 2 * frameBorder - captionHeight);
-    window->cursor =
-        windowClass.hCursor != nullptr ? x11.XCreateFontCursor(server.display, XC_left_ptr) : None;
+    window->classCursor = windowClass.hCursor != nullptr;
 
     XSetWindowAttributes attributes{};
     attributes.background_pixel = window->background ? window->background->pixel : 0;
     attributes.event_mask = ExposureMask | StructureNotifyMask;
-    attributes.cursor = window->cursor;
     const bool placed = X != CW_USEDEFAULT; // otherwise the window manager places it
-    window->id =
-        x11.XCreateWindow(server.display, DefaultRootWindow(server.display), placed ? X : 0,
-                          placed ? Y : 0, static_cast<unsigned>(window->width),
-                          static_cast<unsigned>(window->height), 0, CopyFromParent, InputOutput,
-                          CopyFromParent, CWBackPixel | CWEventMask | CWCursor, &attributes);
+    window->id = x11.XCreateWindow(
+        server.display, DefaultRootWindow(server.display), placed ? X : 0, placed ? Y : 0,
+        static_cast<unsigned>(window->width), static_cast<unsigned>(window->height), 0,
+        CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
 
     const char* title = lpWindowName != nullptr ? lpWindowName : "";
     x11.XStoreName(server.display, window->id, title);
@@ -234,7 +243,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
             x11.XIconifyWindow(server.display, window->id, DefaultScreen(server.display));
         } else {
             setInitialState(*window, IconicState);
-            x11.XMapWindow(server.display, window->id);
+            map(*window);
         }
         window->shown = true;
         return wasShown;
@@ -247,7 +256,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
     if (!window->shown) {
         setInitialState(*window, NormalState);
     }
-    x11.XMapWindow(server.display, window->id);
+    map(*window);
     window->shown = true;
     invalidate(*window);
     return wasShown;

@@ -1,4 +1,5 @@
 // The built program, copied where a user would keep it and started from another folder.
+#include "support/card_image.h"
 #include "support/files.h"
 #include "support/local_time.h"
 #include "support/locales.h"
@@ -62,6 +63,25 @@ TEST_F(Program, TwoRunsASecondApartLeaveOnlyTheSecondLine)
     const std::string secondLine =
         second.standardError.substr(second.standardError.rfind("[date]"));
     EXPECT_EQ(fileContent(card / "tag.txt"), secondLine.substr(0, 26) + "\r\n");
+}
+
+TEST_F(Program, WhatItReportsAsCreatedIsOnTheCardWhenThePowerIsCutRightAfter)
+{
+    const testing_files::CardImage medium;
+    const fs::path program = installInto(medium.path());
+
+    const auto run = runProgram(program, elsewhere.path());
+    // A file written without a flush, which the power cut must take away.
+    testing_files::writeFileContent(medium / "control.txt", "never flushed\r\n");
+    const auto afterPowerCut = medium.afterPowerCut();
+
+    ASSERT_EQ(run.exitCode, 0);
+    const std::string created = "tag file created. content:\n";
+    const std::size_t reported = run.standardError.find(created);
+    ASSERT_NE(reported, std::string::npos) << run.standardError;
+    const std::string line = run.standardError.substr(reported + created.size(), 26);
+    EXPECT_FALSE(fs::exists(*afterPowerCut / "control.txt")) << "the copy cannot tell";
+    EXPECT_EQ(fileContent(*afterPowerCut / "tag.txt"), line + "\r\n");
 }
 
 TEST_F(Program, ReportsAReadOnlyTagFileAndLeavesItUntouched)

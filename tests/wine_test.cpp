@@ -1,94 +1,135 @@
-// The Windows program under Wine, on an X server of the test's own. These machines cannot run
-// 32-bit code, so the 64-bit twin of the release build stands in for it.
+// The release zorv.exe, the very file that goes on the card, under 32-bit Wine on an X server of
+// the test's own. This kernel cannot run 32-bit code: Wine's 32-bit side runs through qemu-user,
+// in a namespace of its own (support/run-in-i386-namespace).
+#include "support/card_image.h"
 #include "support/files.h"
 #include "support/local_time.h"
 #include "support/locales.h"
 #include "support/processes.h"
 #include "support/x_client.h"
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <sstream>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing_clock::localTimeNow;
+using testing_files::CardImage;
 using testing_files::fileContent;
 using testing_files::ReadOnlyMount;
 using testing_files::TempFolder;
 using testing_processes::ChildProcess;
 using testing_processes::Environment;
 using testing_processes::VirtualDisplay;
-using testing_x::Band;
 using testing_x::XClient;
 
-constexpr const char* wineLoader = "/usr/lib/wine/wine64";
-constexpr unsigned long wineMenuColour = 0xFFFFFF; // Wine's menu colour is white
+constexpr const char* wineLoader = "/usr/lib/wine/wine"; // the 32-bit one
+constexpr unsigned long wineMenuColour = 0xFFFFFF;       // Wine's menu colour is white
 
-// One X server and one throw-away Wine prefix for the suite: a new prefix takes half a minute.
-class UnderWine : public testing::Test {
-  protected:
-    static void SetUpTestSuite()
+// Runs a command in a namespace of its own in which 32-bit programs run through qemu-user.
+ChildProcess runI386(const std::vector<std::string>& command, const std::string& workingFolder,
+                     const Environment& environment,
+                     const std::optional<std::string>& standardOutput = std::nullopt)
+{
+    std::vector<std::string> arguments{ZORV_QEMU_I386};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    return ChildProcess(ZORV_I386_NAMESPACE, arguments, workingFolder, environment, standardOutput);
+}
+
+// Runs a command of the 32-bit Wine loader.
+ChildProcess wine(const std::vector<std::string>& arguments, const std::string& workingFolder,
+                  const Environment& environment,
+                  const std::optional<std::string>& standardOutput = std::nullopt)
+{
+    std::vector<std::string> command{wineLoader};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return runI386(command, workingFolder, environment, standardOutput);
+}
+
+// One X server and one throw-away 32-bit Wine prefix for every case: a new prefix takes a while.
+class WineSession : public testing::Environment {
+  public:
+    void SetUp() override
     {
-        server = std::make_unique<VirtualDisplay>();
-        prefix = std::make_unique<TempFolder>();
-        locales = std::make_unique<TempFolder>();
-        ChildProcess boot(wineLoader, {"wineboot", "--init"}, prefix->path(), wineEnvironment());
-        ASSERT_EQ(boot.waitForExit(180s), 0) << "wineboot failed";
-        testing_locales::buildLocales(locales->path(), {{"fi_FI", "fi_FI.UTF-8"}});
+        server.emplace();
+        // The Wine server opens the files for its programs. Started here, natively, it sees the
+        // mounts that the cases make after the programs' namespaces would have been copied.
+        ChildProcess wineServer("/usr/lib/wine/wineserver", {"--persistent"}, "/", environment());
+        ASSERT_EQ(wineServer.waitForExit(30s), 0) << "the Wine server did not start";
+        ChildProcess boot = wine({"wineboot", "--init"}, "/", environment());
+        ASSERT_EQ(boot.waitForExit(300s), 0) << "wineboot failed";
+        testing_locales::buildLocales(locales.path(), {{"fi_FI", "fi_FI.UTF-8"}});
     }
 
-    static void TearDownTestSuite()
+    void TearDown() override
     {
-        ChildProcess stop("/usr/lib/wine/wineserver", {"--kill"}, "/", wineEnvironment());
+        ChildProcess stop("/usr/lib/wine/wineserver", {"--kill"}, "/", environment());
         stop.waitForExit(30s);
-        prefix.reset();
-        locales.reset();
-        server.reset();
     }
 
-    static Environment wineEnvironment(const std::string& language = "C.UTF-8")
+    [[nodiscard]] testing_processes::Environment
+    environment(const std::string& language = "C.UTF-8") const
     {
-        return {{"WINEPREFIX", prefix->path().string()},
+        return {{"WINEPREFIX", prefix.path().string()},
+                {"WINEARCH", "win32"},
                 {"WINEDEBUG", "-all"},
                 {"WINEDLLOVERRIDES", "mscoree,mshtml="}, // no offer to install Mono or Gecko
                 {"DISPLAY", server->name()},
                 {"LANG", language},
                 {"LC_ALL", std::nullopt},
-                {"LOCPATH", locales->path().string()}};
+                {"LOCPATH", locales.path().string()}};
     }
 
-    void SetUp() override
+    std::optional<VirtualDisplay> server; // from SetUp to the end
+    TempFolder prefix;
+    TempFolder locales;
+};
+
+auto* const session = static_cast<WineSession*>(testing::AddGlobalTestEnvironment(new WineSession));
+
+class UnderWine : public testing::Test {
+  protected:
+    static Environment wineEnvironment(const std::string& language = "C.UTF-8")
     {
-        fs::copy_file(ZORV_WINDOWS_EXECUTABLE, card / "zorv.exe");
-        client = std::make_unique<XClient>(server->name());
+        return session->environment(language);
     }
 
-    ChildProcess start(const std::string& language = "C.UTF-8")
+    void SetUp() override { client = std::make_unique<XClient>(session->server->name()); }
+
+    // The release zorv.exe, copied onto the card.
+    [[nodiscard]] fs::path installOn(const fs::path& folder) const
     {
-        return ChildProcess(wineLoader, {(card / "zorv.exe").string(), "ignored-argument"},
-                            elsewhere.path().string(), wineEnvironment(language));
+        fs::copy_file(ZORV_RELEASE_EXECUTABLE, folder / "zorv.exe");
+        return folder / "zorv.exe";
     }
 
-    static std::unique_ptr<VirtualDisplay> server;
-    static std::unique_ptr<TempFolder> prefix;
-    static std::unique_ptr<TempFolder> locales;
+    ChildProcess start(const fs::path& program, const Environment& environment)
+    {
+        return wine({program.string(), "ignored-argument"}, elsewhere.path().string(), environment);
+    }
+
+    // Waits for the window to be shown, and reads the tag file at that moment.
+    std::optional<Window> waitForWindow(const fs::path& tagFile)
+    {
+        return client->waitForMappedWindow("zorv",
+                                           [&] { tagFileWhenShown = fileContent(tagFile); });
+    }
+
     TempFolder card;
     TempFolder elsewhere;
     std::unique_ptr<XClient> client;
+    std::optional<std::string> tagFileWhenShown;
 };
-
-std::unique_ptr<VirtualDisplay> UnderWine::server;
-std::unique_ptr<TempFolder> UnderWine::prefix;
-std::unique_ptr<TempFolder> UnderWine::locales;
 
 TEST_F(UnderWine, WritesTheTagFileBesideItselfShowsTheWindowAndEndsWithZeroWhenClosed)
 {
     const std::string before = localTimeNow();
-    ChildProcess program = start();
-    std::optional<std::string> tagFileWhenShown;
-    const std::optional<Window> window = client->waitForMappedWindow(
-        "zorv", [&] { tagFileWhenShown = fileContent(card / "tag.txt"); });
+    ChildProcess program = start(installOn(card.path()), wineEnvironment());
+    const std::optional<Window> window = waitForWindow(card / "tag.txt");
     const std::string after = localTimeNow();
     ASSERT_TRUE(window) << "no window titled zorv";
 
@@ -104,14 +145,15 @@ TEST_F(UnderWine, WritesTheTagFileBesideItselfShowsTheWindowAndEndsWithZeroWhenC
     EXPECT_TRUE(picture.hasInk({50, 60}, wineMenuColour)) << "the third line is missing";
 
     client->sendDeleteWindow(*window);
-    EXPECT_EQ(program.waitForExit(20s), 0);
+    EXPECT_EQ(program.waitForExit(30s), 0);
 }
 
 TEST_F(UnderWine, OnAReadOnlyMediumWritesNothingShowsTheErrorLineAndEndsWithZero)
 {
+    const fs::path program = installOn(card.path());
     const ReadOnlyMount readOnly(card.path());
-    ChildProcess program = start();
-    const std::optional<Window> window = client->waitForMappedWindow("zorv", [] {});
+    ChildProcess running = start(program, wineEnvironment());
+    const std::optional<Window> window = waitForWindow(card / "tag.txt");
     ASSERT_TRUE(window) << "no window titled zorv";
 
     const auto picture = client->paintedPicture(*window, wineMenuColour);
@@ -119,20 +161,20 @@ TEST_F(UnderWine, OnAReadOnlyMediumWritesNothingShowsTheErrorLineAndEndsWithZero
     EXPECT_FALSE(picture.hasInk({50, 93}, wineMenuColour)) << "a third line is shown";
 
     client->sendDeleteWindow(*window);
-    EXPECT_EQ(program.waitForExit(20s), 0);
+    EXPECT_EQ(running.waitForExit(30s), 0);
     EXPECT_FALSE(fs::exists(card / "tag.txt"));
 }
 
 TEST_F(UnderWine, TakesTheTimeSeparatorFromTheRegionalSettings)
 {
-    ASSERT_TRUE(fs::exists(*locales / "fi_FI.UTF-8" / "LC_TIME")) << "localedef failed";
-    ChildProcess program = start("fi_FI.UTF-8");
-    const std::optional<Window> window = client->waitForMappedWindow("zorv", [] {});
+    ASSERT_TRUE(fs::exists(session->locales / "fi_FI.UTF-8" / "LC_TIME")) << "localedef failed";
+    ChildProcess program = start(installOn(card.path()), wineEnvironment("fi_FI.UTF-8"));
+    const std::optional<Window> window = waitForWindow(card / "tag.txt");
     ASSERT_TRUE(window) << "no window titled zorv";
     client->sendDeleteWindow(*window);
-    EXPECT_EQ(program.waitForExit(20s), 0);
+    EXPECT_EQ(program.waitForExit(30s), 0);
 
-    const std::string content = fileContent(card / "tag.txt").value_or("");
+    const std::string content = tagFileWhenShown.value_or("");
     ASSERT_EQ(content.size(), 28U) << content;
     EXPECT_EQ(content.substr(20, 1), "."); // "[date] 2025/01/07 09.05.03"
     EXPECT_EQ(content.substr(23, 1), ".");
@@ -141,12 +183,9 @@ TEST_F(UnderWine, TakesTheTimeSeparatorFromTheRegionalSettings)
 TEST_F(UnderWine, StartedMinimizedOpensMinimizedWithTheFileWritten)
 {
     // As a shortcut set to "minimized" starts it: STARTF_USESHOWWINDOW with a minimized state.
-    ChildProcess program(wineLoader,
-                         {"start", "/min", "/wait", "/unix", (card / "zorv.exe").string()},
-                         elsewhere.path().string(), wineEnvironment());
-    std::optional<std::string> tagFileWhenShown;
-    const std::optional<Window> window = client->waitForMappedWindow(
-        "zorv", [&] { tagFileWhenShown = fileContent(card / "tag.txt"); });
+    ChildProcess program = wine({"start", "/min", "/wait", "/unix", installOn(card.path())},
+                                elsewhere.path().string(), wineEnvironment());
+    const std::optional<Window> window = waitForWindow(card / "tag.txt");
     ASSERT_TRUE(window) << "no window titled zorv";
 
     EXPECT_EQ(tagFileWhenShown.value_or("").size(), 28U);
@@ -156,14 +195,16 @@ TEST_F(UnderWine, StartedMinimizedOpensMinimizedWithTheFileWritten)
     XFree(hints);
 
     client->sendDeleteWindow(*window);
-    EXPECT_EQ(program.waitForExit(20s), 0);
+    EXPECT_EQ(program.waitForExit(30s), 0);
 }
 
 TEST_F(UnderWine, StopsWithAnErrorMessageBoxWhenTheClockIsBeyondTheYear9999)
 {
-    ChildProcess program("/usr/bin/faketime",
-                         {"10000-01-02 03:04:05", wineLoader, (card / "zorv.exe").string()},
-                         elsewhere.path().string(), wineEnvironment());
+    // The clock at 10000-01-02 03:04:05 UTC, for Wine's 32-bit side only.
+    ChildProcess program =
+        runI386({"/usr/bin/env", "LD_PRELOAD=" ZORV_FIXED_CLOCK_I386,
+                 "FIXED_CLOCK_SECONDS=253402484645", wineLoader, installOn(card.path())},
+                elsewhere.path().string(), wineEnvironment());
     // The main window stays hidden: the window shown is the message box, captioned "zorv".
     const std::optional<Window> messageBox = client->waitForMappedWindow("zorv", [] {});
     ASSERT_TRUE(messageBox) << "no message box";
@@ -171,8 +212,111 @@ TEST_F(UnderWine, StopsWithAnErrorMessageBoxWhenTheClockIsBeyondTheYear9999)
         << "the main window was shown";
 
     client->sendDeleteWindow(*messageBox);
-    EXPECT_EQ(program.waitForExit(20s), 1);
+    EXPECT_EQ(program.waitForExit(30s), 1);
     EXPECT_FALSE(fs::exists(card / "tag.txt"));
 }
+
+TEST_F(UnderWine, WhatItShowsAsCreatedIsOnTheCardWhenThePowerIsCutRightAfter)
+{
+    const CardImage medium;
+    ChildProcess program = start(installOn(medium.path()), wineEnvironment());
+    const std::optional<Window> window = waitForWindow(medium / "tag.txt");
+    ASSERT_TRUE(window) << "no window titled zorv";
+    // A file written without a flush, which the power cut must take away.
+    testing_files::writeFileContent(medium / "control.txt", "never flushed\r\n");
+    const auto afterPowerCut = medium.afterPowerCut();
+    client->sendDeleteWindow(*window);
+    EXPECT_EQ(program.waitForExit(30s), 0);
+
+    ASSERT_EQ(tagFileWhenShown.value_or("").size(), 28U);
+    EXPECT_FALSE(fs::exists(*afterPowerCut / "control.txt")) << "the copy cannot tell";
+    EXPECT_EQ(fileContent(*afterPowerCut / "tag.txt"), tagFileWhenShown);
+}
+
+// Started by another program (tests/windows/launcher.cpp) with a start-up show state, and ended
+// by it from outside: what that program sees of the window and of the exit code.
+struct Launch {
+    const char* name;
+    const char* show;
+    const char* end;
+    std::map<std::string, std::string> report; // what the launcher must say, "name=value"
+    bool windowShown;
+};
+
+void PrintTo(const Launch& launch, std::ostream* out)
+{
+    *out << launch.name;
+}
+
+class LaunchedByAnotherProgram : public UnderWine, public testing::WithParamInterface<Launch> {};
+
+std::map<std::string, std::string> reportOf(const std::string& text)
+{
+    std::map<std::string, std::string> report;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const std::size_t equals = line.find('=');
+        if (equals != std::string::npos) {
+            report[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+    return report;
+}
+
+// Wine's Z: drive is the root of the file system.
+std::string windowsPath(const fs::path& path)
+{
+    std::string name = "Z:" + path.string();
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+}
+
+TEST_P(LaunchedByAnotherProgram, ShowsAsAskedWritesTheFileAndEndsAsToldFromOutside)
+{
+    const Launch& launch = GetParam();
+    const fs::path program = installOn(card.path());
+    fs::copy_file(ZORV_LAUNCHER_EXECUTABLE, elsewhere / "launcher.exe");
+    const fs::path output = elsewhere / "report.txt";
+    ChildProcess launcher = wine({"launcher.exe", launch.show, launch.end, windowsPath(program)},
+                                 elsewhere.path().string(), wineEnvironment(), output.string());
+
+    const std::optional<Window> window = client->waitForMappedWindow(
+        "zorv", [] {}, 120s, [&] { return launcher.running(); });
+    EXPECT_EQ(launcher.waitForExit(120s), 0);
+    EXPECT_EQ(window.has_value(), launch.windowShown);
+
+    const std::map<std::string, std::string> report = reportOf(fileContent(output).value_or(""));
+    for (const auto& [name, value] : launch.report) {
+        EXPECT_EQ(report.count(name) != 0 ? report.at(name) : "(not said)", value) << name;
+    }
+    EXPECT_EQ(fileContent(card / "tag.txt").value_or("").size(), 28U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnderWine, LaunchedByAnotherProgram,
+    testing::Values(
+        Launch{"HiddenNeverShowsItsWindowAndEndsWithZeroOnWmClose",
+               "hidden",
+               "close",
+               {{"class", "zorvAppClass"}, {"visible", "0"}, {"exit", "0"}},
+               false},
+        Launch{"MaximizedOpensMaximized",
+               "maximized",
+               "close",
+               {{"class", "zorvAppClass"}, {"visible", "1"}, {"zoomed", "1"}, {"exit", "0"}},
+               true},
+        Launch{"AQuitMessageFromOutsideGivesItsCodeAsTheExitCode",
+               "default",
+               "quit7",
+               {{"class", "zorvAppClass"},
+                {"outer", "250x120"},
+                {"visible", "1"},
+                {"zoomed", "0"},
+                {"exit", "7"}},
+               true}),
+    [](const testing::TestParamInfo<Launch>& param) { return std::string(param.param.name); });
 
 } // namespace

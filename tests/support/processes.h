@@ -22,9 +22,11 @@ using Environment = std::vector<std::pair<std::string, std::optional<std::string
 class ChildProcess {
   public:
     // Starts program with arguments in workingFolder, in this process's environment with the
-    // variables given set, or removed where they have no value.
+    // variables given set, or removed where they have no value; its standard output goes to the
+    // file given, if any.
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::string& workingFolder, const Environment& environment)
+                 const std::string& workingFolder, const Environment& environment,
+                 const std::optional<std::string>& standardOutput = std::nullopt)
     {
         pid_ = fork();
         if (pid_ < 0) {
@@ -40,6 +42,13 @@ class ChildProcess {
             }
             if (chdir(workingFolder.c_str()) != 0) {
                 _exit(126);
+            }
+            if (standardOutput) {
+                const int output =
+                    open(standardOutput->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (output < 0 || dup2(output, STDOUT_FILENO) < 0) {
+                    _exit(126);
+                }
             }
             std::vector<char*> argv{const_cast<char*>(program.c_str())};
             for (const std::string& argument : arguments) {
@@ -66,16 +75,19 @@ class ChildProcess {
     std::optional<int> waitForExit(std::chrono::milliseconds patience)
     {
         const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (!exitCode_ && std::chrono::steady_clock::now() < deadline) {
+        for (;;) {
             int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            if (!exitCode_ && waitpid(pid_, &status, WNOHANG) == pid_) {
                 exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
+            if (exitCode_ || std::chrono::steady_clock::now() >= deadline) {
+                return exitCode_;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return exitCode_;
     }
+
+    bool running() { return !waitForExit(std::chrono::milliseconds(0)); }
 
   private:
     pid_t pid_;

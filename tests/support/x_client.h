@@ -101,13 +101,15 @@ class XClient {
     XClient& operator=(const XClient&) = delete;
     ~XClient() { XCloseDisplay(display_); }
 
-    // Waits for a top-level window with the title to be mapped, and calls atMap at that moment.
-    std::optional<Window> waitForMappedWindow(const std::string& title,
-                                              const std::function<void()>& atMap,
-                                              std::chrono::seconds patience = 20s)
+    // Waits for a top-level window with the title to be mapped, and calls atMap at that moment;
+    // gives up after the time given, or once stillWaiting says no more.
+    std::optional<Window> waitForMappedWindow(
+        const std::string& title, const std::function<void()>& atMap,
+        std::chrono::seconds patience = 20s,
+        const std::function<bool()>& stillWaiting = [] { return true; })
     {
         const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (std::chrono::steady_clock::now() < deadline) {
+        while (std::chrono::steady_clock::now() < deadline && stillWaiting()) {
             while (XPending(display_) > 0) {
                 XEvent event;
                 XNextEvent(display_, &event);

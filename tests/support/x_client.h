@@ -46,6 +46,8 @@ class WindowPicture {
         XDestroyImage(image);
     }
 
+    bool operator==(const WindowPicture&) const = default;
+
     [[nodiscard]] int width() const { return width_; }
     [[nodiscard]] int height() const { return height_; }
     [[nodiscard]] unsigned long at(int x, int y) const
@@ -124,15 +126,18 @@ class XClient {
         return std::nullopt;
     }
 
-    // The window's picture once its background and the first line have been painted.
+    // The window's picture once its background and the first line have been painted and it no
+    // longer changes: the server may show a paint before it has drawn all of it.
     WindowPicture paintedPicture(Window window, unsigned long background)
     {
+        std::optional<WindowPicture> previous;
         for (int attempt = 0; attempt < 250; ++attempt) {
             WindowPicture picture(display_, window);
             const bool erased = picture.at(picture.width() - 1, picture.height() - 1) == background;
-            if (erased && picture.hasInk({10, 25}, background)) {
+            if (erased && picture.hasInk({10, 25}, background) && picture == previous) {
                 return picture;
             }
+            previous = std::move(picture);
             std::this_thread::sleep_for(20ms);
         }
         return {display_, window};

@@ -2,30 +2,16 @@
    formatted, written and flushed), then the same default font opened with Xlib and Xft, a window
    of the same client size mapped, and one line drawn whenever it is exposed, until it is closed
    as a window manager's close button does. */
+#include "floor.h"
+
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
-#include <fcntl.h>
-#include <langinfo.h>
-#include <locale.h>
-#include <time.h>
-#include <unistd.h>
 
 int main(void)
 {
-    setlocale(LC_TIME, "");
-    const char *timeFormat = nl_langinfo(T_FMT);
-    (void)timeFormat;
-
-    const time_t now = time(NULL);
-    struct tm local;
-    localtime_r(&now, &local);
     char line[64];
-    size_t length = strftime(line, sizeof line - 2, "[date] %Y/%m/%d %H:%M:%S", &local);
-    line[length] = '\r';
-    line[length + 1] = '\n';
-    const int file = open("tag.txt", O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (file < 0 || write(file, line, length + 2) != (ssize_t)(length + 2) || fsync(file) != 0 ||
-        close(file) != 0) {
+    const size_t length = composeFloorLine(line);
+    if (writeFloorTagFile(line, length) != 0) {
         return 1;
     }
 
@@ -56,7 +42,7 @@ int main(void)
         XNextEvent(display, &event);
         if (event.type == Expose) {
             XftDrawStringUtf8(draw, &ink, font, 10, 10 + font->ascent, (const FcChar8 *)line,
-                              (int)length);
+                              (int)length - 2);
         } else if (event.type == ClientMessage &&
                    (Atom)event.xclient.data.l[0] == deleteWindow) {
             break;

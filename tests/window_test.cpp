@@ -6,7 +6,6 @@
 
 #include <gmock/gmock.h>
 #include <memory>
-#include <sstream>
 #include <sys/stat.h>
 #include <vector>
 
@@ -175,25 +174,14 @@ class LatinlessFontDesktop : public ProgramWindow, public testing::WithParamInte
     [[nodiscard]] std::string firstSansSerif() const
     {
         const fs::path answer = fontconfig / "fc-match.txt";
-        ChildProcess match("/usr/bin/sh",
-                           {"-c", "fc-match -f '%{family}' sans-serif >" + answer.string()},
-                           elsewhere.path().string(), desktopEnvironment());
+        ChildProcess match("/usr/bin/fc-match", {"-f", "%{family}", "sans-serif"},
+                           elsewhere.path().string(), desktopEnvironment(), answer.string());
         match.waitForExit(10s);
         return fileContent(answer).value_or("");
     }
 
     TempFolder fontconfig;
 };
-
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 TEST_P(LatinlessFontDesktop, ShowsEveryLineInLettersThatCanBeRead)
 {
@@ -209,8 +197,6 @@ TEST_P(LatinlessFontDesktop, ShowsEveryLineInLettersThatCanBeRead)
     ASSERT_TRUE(window) << "no window was shown";
 
     const WindowPicture picture = client->paintedPicture(*window, menuColour);
-    picture.saveAsPpm(fs::read_symlink("/proc/self/exe").parent_path() /
-                      (std::string("window-") + GetParam().name + ".ppm"));
     // The lines keep their places: nothing above the first, a gap between the first two, and
     // nothing below the last line's cell of the default font (16 pixels here).
     const int bottom = GetParam().saved ? 45 + 16 : 30 + 16;
@@ -219,7 +205,7 @@ TEST_P(LatinlessFontDesktop, ShowsEveryLineInLettersThatCanBeRead)
             << "drawn between y " << band.top << " and " << band.bottom;
     }
     // tesseract reads the made-up word "zorv" as it likes; the rest must be read exactly.
-    const std::vector<std::string> lines = linesOf(testing_ocr::readText(picture));
+    const std::vector<std::string> lines = testing_ocr::readLines(picture);
     if (GetParam().saved) {
         EXPECT_THAT(lines, ElementsAre(EndsWith(" key cam tag file generator"),
                                        "tag file created. content:",

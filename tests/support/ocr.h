@@ -6,13 +6,15 @@
 
 #include <array>
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace testing_ocr {
 
-// The lines that tesseract reads in the picture, each ending in a line feed. The picture is
-// enlarged first: tesseract reads text of 12 pixels poorly.
-inline std::string readText(const testing_x::WindowPicture& picture)
+// The lines of text that tesseract reads in the picture, top to bottom. The picture is enlarged
+// first: tesseract reads text of 12 pixels poorly.
+inline std::vector<std::string> readLines(const testing_x::WindowPicture& picture)
 {
     const testing_files::TempFolder folder;
     const auto image = folder / "window.ppm";
@@ -24,13 +26,12 @@ inline std::string readText(const testing_x::WindowPicture& picture)
         text.append(buffer.data(), count);
     }
     pclose(pipe);
-    // tesseract puts an empty line between paragraphs: only the lines themselves count here.
-    std::string lines;
-    std::size_t start = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos;
-         start = end + 1, end = text.find('\n', start)) {
-        if (end > start) {
-            lines += text.substr(start, end - start + 1);
+    // tesseract puts an empty line between paragraphs: only the lines themselves count.
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (!line.empty()) {
+            lines.push_back(line);
         }
     }
     return lines;

@@ -200,7 +200,7 @@ TEST_F(UnderWine, StartedMinimizedOpensMinimizedWithTheFileWritten)
 
 TEST_F(UnderWine, StopsWithAnErrorMessageBoxWhenTheClockIsBeyondTheYear9999)
 {
-    // The clock at 10000-01-02 03:04:05 UTC, for Wine's 32-bit side only.
+    // The clock at 10000-01-03 03:04:05 UTC, for Wine's 32-bit side only.
     ChildProcess program =
         runI386({"/usr/bin/env", "LD_PRELOAD=" ZORV_FIXED_CLOCK_I386,
                  "FIXED_CLOCK_SECONDS=253402484645", wineLoader, installOn(card.path())},

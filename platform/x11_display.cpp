@@ -2,6 +2,7 @@
 #include "platform/x11_platform.h"
 
 #include <array>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 
@@ -15,6 +16,58 @@ Visual* visual()
 Colormap colormap()
 {
     return DefaultColormap(server.display, DefaultScreen(server.display));
+}
+
+namespace {
+
+// To the nearest whole pixel, halves away from zero (without libm, which the program does not
+// link).
+int rounded(double pixels)
+{
+    return static_cast<int>(pixels < 0 ? pixels - 0.5 : pixels + 0.5);
+}
+
+// The scale that the desktop sets through the Xft.dpi resource (GNOME and KDE set 144 at 150%
+// and 192 at 200%), read from the root window's resources as Xft reads it. A value that is no
+// number, or none a screen could have, counts as 96: no scaling. The screen's own physical size
+// is not asked: servers and monitors often report it wrongly.
+double desktopScale()
+{
+    constexpr double standardDpi = 96;
+    const char* resources = x11.XResourceManagerString(server.display);
+    if (resources == nullptr) {
+        return 1;
+    }
+    x11.XrmInitialize();
+    XrmDatabase database = x11.XrmGetStringDatabase(resources);
+    char* type = nullptr;
+    XrmValue value{};
+    double dpi = standardDpi;
+    if (x11.XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) &&
+        value.addr != nullptr) {
+        char* end = nullptr;
+        const double read = std::strtod(value.addr, &end);
+        while (end != value.addr && std::isspace(static_cast<unsigned char>(*end)) != 0) {
+            ++end;
+        }
+        if (end != value.addr && *end == '\0' && read >= 48 && read <= 480) {
+            dpi = read;
+        }
+    }
+    x11.XrmDestroyDatabase(database);
+    return dpi / standardDpi;
+}
+
+} // namespace
+
+int scaled(int programPixels)
+{
+    return rounded(programPixels * server.scale);
+}
+
+int unscaled(int serverPixels)
+{
+    return rounded(serverPixels / server.scale);
 }
 
 namespace {
@@ -80,6 +133,7 @@ bool openDisplay()
         return false;
     }
     std::signal(SIGPIPE, SIG_IGN); // a lost server shows as an error, not as a signal
+    server.scale = desktopScale();
     const XRenderColor black{0, 0, 0, 0xFFFF};
     if (!openFonts() ||
         !x11.XftColorAllocValue(server.display, visual(), colormap(), &black, &server.black)) {

@@ -3,12 +3,13 @@
 // Latin letters (a CJK font ranked first for Japanese, say) still shows every line.
 #include "platform/x11_platform.h"
 
+#include <cstdio>
 #include <span>
 
 namespace {
 
-// One sans face whose line fits a 15-pixel step.
-constexpr const char* defaultFontName = "sans-serif:pixelsize=12";
+// One sans face whose line fits a 15-pixel step, at the desktop's scale.
+constexpr int defaultFontPixels = 12;
 
 // The font that fontconfig ranks first for the request, with the character when one is given.
 XftFont* openBestFont(std::optional<FcChar32> character)
@@ -46,7 +47,10 @@ bool hasCharacter(XftFont* font, FcChar32 character)
 
 bool openFonts()
 {
-    server.fonts.request = x11.FcNameParse(reinterpret_cast<const FcChar8*>(defaultFontName));
+    std::array<char, 64> name{};
+    std::snprintf(name.data(), name.size(), "sans-serif:pixelsize=%g",
+                  defaultFontPixels * server.scale);
+    server.fonts.request = x11.FcNameParse(reinterpret_cast<const FcChar8*>(name.data()));
     server.fonts.standard = server.fonts.request != nullptr ? openBestFont(std::nullopt) : nullptr;
     return server.fonts.standard != nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 
 // The calls the window layer makes, each through a pointer of its own type.
@@ -13,6 +14,11 @@
     CALL(XSetIOErrorHandler)                                                                       \
     CALL(XSetErrorHandler)                                                                         \
     CALL(XInternAtoms)                                                                             \
+    CALL(XResourceManagerString)                                                                   \
+    CALL(XrmInitialize)                                                                            \
+    CALL(XrmGetStringDatabase)                                                                     \
+    CALL(XrmGetResource)                                                                           \
+    CALL(XrmDestroyDatabase)                                                                       \
     CALL(XCreateWindow)                                                                            \
     CALL(XDestroyWindow)                                                                           \
     CALL(XStoreName)                                                                               \

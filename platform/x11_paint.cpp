@@ -88,7 +88,8 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
     window->context.backgroundMode = OPAQUE;
     auto* const context = reinterpret_cast<HDC>(&window->context);
     *lpPaint =
-        PAINTSTRUCT{context, FALSE, RECT{0, 0, window->width, window->height}, FALSE, FALSE, {}};
+        PAINTSTRUCT{context, FALSE, RECT{0, 0, unscaled(window->width), unscaled(window->height)},
+                    FALSE,   FALSE, {}};
     if (window->needsErase) {
         window->needsErase = false;
         lpPaint->fErase =
@@ -123,9 +124,10 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c)
         return FALSE;
     }
     const auto& context = *reinterpret_cast<const DeviceContext*>(hdc);
-    // The point is the top left of the text cell; Xft draws from the baseline, which every font
-    // shares with the default one.
-    const int baseline = y + server.fonts.standard->ascent;
+    // The point is the top left of the text cell, in the program's pixels; Xft draws from the
+    // baseline, which every font shares with the default one.
+    x = scaled(x);
+    const int baseline = scaled(y) + server.fonts.standard->ascent;
     const auto* text = reinterpret_cast<const FcChar8*>(lpString);
     TextRun run;
     for (int at = 0; at < c;) {

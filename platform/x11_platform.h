@@ -29,7 +29,7 @@ struct WindowState {
     bool classCursor = false; // the class names one: it is made when the window is first shown
     Cursor cursor = None;
     XftDraw* draw = nullptr;
-    int width = 0; // of the client area
+    int width = 0; // of the client area, in the server's pixels
     int height = 0;
     bool shown = false;
     bool needsPaint = false;
@@ -53,6 +53,9 @@ struct Fonts {
 
 struct Connection {
     Display* display = nullptr;
+    // The desktop's scale: what the program asks for in pixels is this many of the server's, as
+    // Windows shows a program that declares no DPI awareness.
+    double scale = 1;
     Fonts fonts;
     XftColor black{};
     Atom wmProtocols = None;
@@ -75,6 +78,8 @@ bool openDisplay();
 void closeDisplay();
 Visual* visual();
 Colormap colormap();
+int scaled(int programPixels);  // in the server's pixels
+int unscaled(int serverPixels); // in the program's pixels
 
 // x11_window.cpp
 HWND handleOf(WindowState* window);

@@ -5,7 +5,6 @@
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -185,25 +184,28 @@ HWND WINAPI CreateWindowExA(DWORD /*dwExStyle*/, LPCSTR lpClassName, LPCSTR lpWi
     window->procedure = windowClass.lpfnWndProc;
     window->classStyle = windowClass.style;
     window->background = brushColour(windowClass.hbrBackground);
-    window->width = std::max(1, nWidth - 2 * frameBorder);
-    window->height = std::max(1, nHeight - 2 * frameBorder - captionHeight);
+    window->width = std::max(1, scaled(nWidth - 2 * frameBorder));
+    window->height = std::max(1, scaled(nHeight - 2 * frameBorder - captionHeight));
     window->classCursor = windowClass.hCursor != nullptr;
 
     XSetWindowAttributes attributes{};
     attributes.background_pixel = window->background ? window->background->pixel : 0;
     attributes.event_mask = ExposureMask | StructureNotifyMask;
     const bool placed = X != CW_USEDEFAULT; // otherwise the window manager places it
-    window->id = x11.XCreateWindow(
-        server.display, DefaultRootWindow(server.display), placed ? X : 0, placed ? Y : 0,
-        static_cast<unsigned>(window->width), static_cast<unsigned>(window->height), 0,
-        CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    window->id =
+        x11.XCreateWindow(server.display, DefaultRootWindow(server.display), placed ? scaled(X) : 0,
+                          placed ? scaled(Y) : 0, static_cast<unsigned>(window->width),
+                          static_cast<unsigned>(window->height), 0, CopyFromParent, InputOutput,
+                          CopyFromParent, CWBackPixel | CWEventMask, &attributes);
 
     const char* title = lpWindowName != nullptr ? lpWindowName : "";
     x11.XStoreName(server.display, window->id, title);
     x11.XChangeProperty(server.display, window->id, server.netWmName, server.utf8String, 8,
                         PropModeReplace, reinterpret_cast<const unsigned char*>(title),
                         static_cast<int>(std::strlen(title)));
-    XClassHint classHint{program_invocation_short_name, registered->name.data()};
+    // Desktops name a window by its class hint, task bars as Windows' does by the title: the
+    // title is both parts of it. The Win32 class name stays inside the layer.
+    XClassHint classHint{const_cast<char*>(title), const_cast<char*>(title)};
     x11.XSetClassHint(server.display, window->id, &classHint);
     x11.XSetWMProtocols(server.display, window->id, &server.wmDeleteWindow, 1);
     XSizeHints sizeHints{};

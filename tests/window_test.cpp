@@ -4,6 +4,7 @@
 #include "support/processes.h"
 #include "support/x_client.h"
 
+#include <array>
 #include <gmock/gmock.h>
 #include <memory>
 #include <sys/stat.h>
@@ -64,9 +65,11 @@ TEST_F(ProgramWindow, ShowsTheWrittenLineOverTheMenuColourAndEndsWithZeroWhenClo
     EXPECT_EQ(tagFileWhenShown->size(), 28U);
 
     EXPECT_EQ(client->property(*window, "_NET_WM_NAME"), "zorv");
+    // Desktops name the window by its class: the program's name, not its Win32 class name.
     XClassHint classHint{};
     ASSERT_TRUE(XGetClassHint(client->display(), *window, &classHint));
-    EXPECT_STREQ(classHint.res_class, "zorvAppClass");
+    EXPECT_STREQ(classHint.res_name, "zorv");
+    EXPECT_STREQ(classHint.res_class, "zorv");
     XFree(classHint.res_name);
     XFree(classHint.res_class);
 
@@ -133,6 +136,84 @@ TEST_F(ProgramWindow, EndsWithZeroWhenTheServerGoesAway)
 
     EXPECT_EQ(program.waitForExit(10s), 0);
 }
+
+// The desktop's scale, as GNOME and KDE set it: Xft.dpi in the server's resources, 144 at 150%
+// and 192 at 200%. The window shows as Windows shows a program that declares no DPI awareness:
+// all that the program asks for in pixels is Xft.dpi / 96 times as large. A value that makes no
+// sense changes nothing.
+struct DesktopScale {
+    const char* name;
+    const char* resources;
+    int width; // of the client area
+    int height;
+    std::array<int, 3> lineTops; // where the cells of the three lines start
+    int cellHeight;              // of the default font at that size
+};
+
+void PrintTo(const DesktopScale& scale, std::ostream* out)
+{
+    *out << scale.name;
+}
+
+class ScaledDesktop : public ProgramWindow, public testing::WithParamInterface<DesktopScale> {};
+
+TEST_P(ScaledDesktop, ShowsTheWholeWindowAtTheDesktopsScale)
+{
+    const DesktopScale& scale = GetParam();
+    client->setResources(scale.resources);
+    ASSERT_EQ(client->property(DefaultRootWindow(client->display()), "RESOURCE_MANAGER"),
+              scale.resources);
+    ChildProcess program = start();
+    const std::optional<Window> window = waitForWindow();
+    ASSERT_TRUE(window) << "no window was shown";
+
+    const WindowPicture picture = client->paintedPicture(*window, menuColour);
+    EXPECT_EQ(picture.width(), scale.width);
+    EXPECT_EQ(picture.height(), scale.height);
+    const auto [first, second, third] = scale.lineTops;
+    for (const int top : scale.lineTops) {
+        EXPECT_TRUE(picture.hasInk({top, top + scale.cellHeight}, menuColour))
+            << "nothing drawn at y " << top;
+    }
+    for (const Band band : {Band{0, first}, Band{first + scale.cellHeight, second},
+                            Band{third + scale.cellHeight, scale.height}}) {
+        EXPECT_FALSE(picture.hasInk(band, menuColour))
+            << "drawn between y " << band.top << " and " << band.bottom;
+    }
+    EXPECT_THAT(testing_ocr::readLines(picture),
+                testing::ElementsAre(
+                    testing::EndsWith(" key cam tag file generator"),
+                    "tag file created. content:", tagFileWhenShown.value_or("").substr(0, 26)));
+
+    client->sendDeleteWindow(*window);
+    EXPECT_EQ(program.waitForExit(10s), 0);
+}
+
+constexpr DesktopScale unscaled(const char* name, const char* resources)
+{
+    return {name, resources, 242, 93, {10, 30, 45}, 15};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramWindow, ScaledDesktop,
+    testing::Values(unscaled("At96", "Xft.dpi:\t96\n"),
+                    DesktopScale{"At144", "Xft.dpi:\t144\n", 363, 140, {15, 45, 68}, 22},
+                    DesktopScale{"At192", "Xft.dpi:\t192\n", 484, 186, {20, 60, 90}, 30},
+                    DesktopScale{"At192AmongOtherResources",
+                                 "Xcursor.size:\t48\nXft.antialias:\t1\n*dpi:\t96\n"
+                                 "Xft.dpi:\t192\n",
+                                 484,
+                                 186,
+                                 {20, 60, 90},
+                                 30},
+                    unscaled("NotANumber", "Xft.dpi:\tlarge\n"),
+                    unscaled("ANumberWithMore", "Xft.dpi:\t144 dots\n"),
+                    unscaled("Zero", "Xft.dpi:\t0\n"), unscaled("Negative", "Xft.dpi:\t-192\n"),
+                    unscaled("BelowTheLeast", "Xft.dpi:\t47\n"),
+                    unscaled("AboveTheMost", "Xft.dpi:\t481\n"), unscaled("Empty", "Xft.dpi:\n")),
+    [](const testing::TestParamInfo<DesktopScale>& param) {
+        return std::string(param.param.name);
+    });
 
 // A Japanese or Chinese desktop whose only CJK font has no Latin letters (Debian's Droid Sans
 // Fallback, which comes with ImageMagick): fontconfig ranks it first for sans-serif in those

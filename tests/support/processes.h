@@ -109,8 +109,9 @@ class VirtualDisplay {
             const int devNull = open("/dev/null", O_WRONLY);
             dup2(devNull, STDERR_FILENO);
             const std::string displayFd = std::to_string(pipeEnds[1]);
+            // -noreset: the resources that a test sets stay when its last client leaves.
             execlp("Xvfb", "Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", "640x480x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(pipeEnds[1]);

@@ -5,6 +5,7 @@
 // Xlib after GoogleTest: its macros (None, Bool) would rename GoogleTest's own types.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <chrono>
@@ -156,6 +157,17 @@ class XClient {
         request.xclient.data.l[1] = CurrentTime;
         XSendEvent(display_, window, False, NoEventMask, &request);
         XFlush(display_);
+    }
+
+    // Sets the server's resources, as a desktop sets them (xrdb, a settings daemon): the root
+    // window's RESOURCE_MANAGER property.
+    void setResources(const std::string& resources)
+    {
+        XChangeProperty(display_, DefaultRootWindow(display_),
+                        XInternAtom(display_, "RESOURCE_MANAGER", False), XA_STRING, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),
+                        static_cast<int>(resources.size()));
+        XSync(display_, False);
     }
 
     std::string property(Window window, const char* name)

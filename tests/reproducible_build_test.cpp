@@ -1,6 +1,7 @@
-// Two clean builds of the same sources, in folders of different names and depths, give the same
-// bytes: the release zorv.exe and the Linux zorv. Whoever has the sources can rebuild the file
-// that is on a card and compare.
+// Two clean clones of the same commit, in folders of different names and depths, give the same
+// kit byte for byte: the zip, its checksums, the release zorv.exe and the Linux zorv. Whoever has
+// the sources can rebuild what is on a card and compare. (The clones hold what is committed: a
+// change that is not is not in them.)
 #include "support/files.h"
 
 #include <cstdlib>
@@ -13,47 +14,37 @@ namespace fs = std::filesystem;
 using testing_files::fileContent;
 using testing_files::TempFolder;
 
-// The sources as they stand, without their builds and history.
-void copySources(const fs::path& to)
+// Runs the command in the folder; what it said when it fails.
+std::string run(const fs::path& folder, const std::string& command)
 {
-    fs::create_directories(to);
-    for (const auto& entry : fs::directory_iterator(ZORV_SOURCE_FOLDER)) {
-        const fs::path name = entry.path().filename();
-        if (name != "build" && name != ".git") {
-            fs::copy(entry.path(), to / name, fs::copy_options::recursive);
-        }
-    }
+    const fs::path log = folder.parent_path() / (folder.filename().string() + ".log");
+    const std::string line =
+        "cd '" + folder.string() + "' && { " + command + "; } >'" + log.string() + "' 2>&1";
+    return std::system(line.c_str()) == 0 ? "" : fileContent(log).value_or("no log");
 }
 
-// Configures and builds the preset in a fresh copy of the sources; what the build said when it
-// fails.
-std::string build(const fs::path& source, const std::string& preset)
-{
-    const fs::path log = source / "build.log";
-    const std::string command = "cd '" + source.string() + "' && { cmake --preset " + preset +
-                                " && cmake --build --preset " + preset + "; } >'" + log.string() +
-                                "' 2>&1";
-    return std::system(command.c_str()) == 0 ? "" : fileContent(log).value_or("no log");
-}
-
-TEST(ReproducibleBuild, TwoCleanBuildsInDifferentFoldersGiveTheSameExecutables)
+TEST(ReproducibleBuild, TwoCleanClonesInDifferentFoldersGiveTheSameKit)
 {
     const TempFolder first;
     const TempFolder second;
     const fs::path one = first / "zorv";
     const fs::path other = second / "a" / "deeper-folder-of-another-name";
-    for (const fs::path& source : {one, other}) {
-        copySources(source);
-        for (const char* preset : {"windows-release", "release"}) {
-            ASSERT_EQ(build(source, preset), "") << preset << " in " << source;
-        }
+    for (const fs::path& clone : {one, other}) {
+        fs::create_directories(clone.parent_path());
+        ASSERT_EQ(run(clone.parent_path(),
+                      "git clone --quiet '" ZORV_SOURCE_FOLDER "' '" + clone.string() + "'"),
+                  "");
+        ASSERT_EQ(run(clone, "cmake --workflow --preset dist"), "") << "in " << clone;
     }
 
-    for (const char* executable : {"windows-release/zorv.exe", "release/zorv"}) {
-        const std::optional<std::string> built = fileContent(one / "build" / executable);
-        ASSERT_TRUE(built) << executable;
-        EXPECT_TRUE(built == fileContent(other / "build" / executable))
-            << executable << " differs between the two builds";
+    const std::string version = ZORV_VERSION;
+    for (const std::string file :
+         {"dist/zorv-" + version + ".zip", std::string("dist/SHA256SUMS"),
+          std::string("windows-release/zorv.exe"), std::string("release/zorv")}) {
+        const std::optional<std::string> built = fileContent(one / "build" / file);
+        ASSERT_TRUE(built) << file;
+        EXPECT_TRUE(built == fileContent(other / "build" / file))
+            << file << " differs between the two builds";
     }
 }
 

@@ -1,8 +1,8 @@
 // The release zorv.exe, read without running it: what Windows needs to start it on its own.
+#include "support/files.h"
+
 #include <algorithm>
-#include <array>
 #include <cctype>
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -12,15 +12,7 @@ namespace {
 // What objdump tells of the executable's headers.
 std::string headers(const std::string& executable)
 {
-    const std::string command = "i686-w64-mingw32-objdump -p '" + executable + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string text;
-    std::array<char, 4096> buffer{};
-    for (std::size_t count = 0; (count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
-        text.append(buffer.data(), count);
-    }
-    pclose(pipe);
-    return text;
+    return testing_files::commandOutput("i686-w64-mingw32-objdump -p '" + executable + "'");
 }
 
 std::string upper(std::string text)
@@ -46,6 +38,11 @@ TEST(ReleaseExecutable, IsA32BitWindowsGuiProgramThatNeedsOnlySystemLibraries)
     }
     EXPECT_EQ(imports,
               (std::set<std::string>{"GDI32.DLL", "KERNEL32.DLL", "MSVCRT.DLL", "USER32.DLL"}));
+}
+
+TEST(ReleaseExecutable, FitsIn24KiB)
+{
+    EXPECT_LE(std::filesystem::file_size(ZORV_RELEASE_EXECUTABLE), 24U * 1024);
 }
 
 } // namespace

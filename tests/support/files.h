@@ -1,6 +1,8 @@
 // Real files for tests: temporary folders, file contents, read-only mounts, open descriptors.
 #pragma once
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +57,19 @@ inline std::optional<std::string> fileContent(const fs::path& path)
 inline void writeFileContent(const fs::path& path, const std::string& content)
 {
     std::ofstream(path, std::ios::binary) << content;
+}
+
+// What a shell command prints on its standard output.
+inline std::string commandOutput(const std::string& command)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string text;
+    std::array<char, 4096> buffer{};
+    for (std::size_t count = 0; (count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
+        text.append(buffer.data(), count);
+    }
+    pclose(pipe);
+    return text;
 }
 
 // How many file descriptors the process holds open: a handle leak shows here.

@@ -4,8 +4,6 @@
 #include "files.h"
 #include "x_client.h"
 
-#include <array>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,13 +17,8 @@ inline std::vector<std::string> readLines(const testing_x::WindowPicture& pictur
     const testing_files::TempFolder folder;
     const auto image = folder / "window.ppm";
     picture.saveAsPpm(image, 3);
-    FILE* pipe = popen(("tesseract '" + image.string() + "' - 2>/dev/null").c_str(), "r");
-    std::string text;
-    std::array<char, 4096> buffer{};
-    for (std::size_t count = 0; (count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
-        text.append(buffer.data(), count);
-    }
-    pclose(pipe);
+    const std::string text =
+        testing_files::commandOutput("tesseract '" + image.string() + "' - 2>/dev/null");
     // tesseract puts an empty line between paragraphs: only the lines themselves count.
     std::vector<std::string> lines;
     std::istringstream stream(text);

@@ -1,0 +1,49 @@
+# Makes the kit from the built programs, the same bytes from the same commit in any folder and by
+# any user: the zip's entries in a fixed order, each with the commit's time (SOURCE_DATE_EPOCH,
+# when it is given) and a fixed mode, and no owner.
+# Usage: cmake -D SOURCE=... -D VERSION=... -D STAGING=... -D KIT=... -P make-kit.cmake
+cmake_minimum_required(VERSION 3.25)
+
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+else()
+    execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY "${SOURCE}"
+                    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+    if(failed OR epoch STREQUAL "")
+        message(FATAL_ERROR "The kit's files carry the commit's time: build it from a git clone, "
+                            "or give the time as SOURCE_DATE_EPOCH.")
+    endif()
+endif()
+
+file(REMOVE_RECURSE "${STAGING}")
+file(MAKE_DIRECTORY "${STAGING}" "${KIT}")
+set(readable OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+set(runnable ${readable} OWNER_EXECUTE GROUP_EXECUTE WORLD_EXECUTE)
+file(COPY_FILE "${SOURCE}/build/windows-release/zorv.exe" "${STAGING}/zorv.exe")
+file(COPY_FILE "${SOURCE}/build/release/zorv" "${STAGING}/zorv-linux")
+file(CHMOD "${STAGING}/zorv.exe" PERMISSIONS ${readable})
+file(CHMOD "${STAGING}/zorv-linux" PERMISSIONS ${runnable})
+# Read on Windows by the card's owner: CR LF line ends.
+set(PROJECT_VERSION "${VERSION}")
+configure_file("${SOURCE}/dist/README.txt.in" "${STAGING}/README.txt" @ONLY NEWLINE_STYLE CRLF)
+configure_file("${SOURCE}/LICENSE" "${STAGING}/LICENSE.txt" @ONLY NEWLINE_STYLE CRLF)
+file(CHMOD "${STAGING}/README.txt" "${STAGING}/LICENSE.txt" PERMISSIONS ${readable})
+
+set(zip "zorv-${VERSION}.zip")
+set(entries zorv.exe zorv-linux README.txt LICENSE.txt)
+# A zip's entry times are local times: in UTC, so that the place of the build does not show. -X
+# leaves out the owner and the times beyond the one; -D, entries for folders.
+execute_process(COMMAND touch -d "@${epoch}" ${entries} WORKING_DIRECTORY "${STAGING}"
+                COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC zip -X -D -q "${zip}" ${entries}
+                WORKING_DIRECTORY "${STAGING}" COMMAND_ERROR_IS_FATAL ANY)
+file(RENAME "${STAGING}/${zip}" "${KIT}/${zip}")
+file(COPY "${STAGING}/zorv.exe" "${STAGING}/zorv-linux" DESTINATION "${KIT}")
+
+set(sums "")
+foreach(file IN ITEMS ${zip} zorv.exe zorv-linux)
+    file(SHA256 "${KIT}/${file}" sum)
+    string(APPEND sums "${sum}  ${file}\n")
+endforeach()
+file(WRITE "${KIT}/SHA256SUMS" "${sums}")
+message(STATUS "The kit, in ${KIT}:\n${sums}")

@@ -1,0 +1,135 @@
+// The kit that a camera's owner downloads (build/dist), as that person gets it: the zip unzipped,
+// the files read, the checksums checked; and the Linux program in it, which must start on every
+// desktop with glibc 2.31 or newer.
+#include "support/files.h"
+
+#include <algorithm>
+#include <gmock/gmock.h>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_files::commandOutput;
+using testing_files::fileContent;
+using testing_files::TempFolder;
+
+const fs::path kitFolder = ZORV_KIT_FOLDER;
+const fs::path zip = kitFolder / ("zorv-" ZORV_VERSION ".zip");
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class Kit : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fs::exists(zip)) << zip << ": build it with cmake --workflow --preset dist";
+        ASSERT_EQ(
+            std::system(
+                ("unzip -q '" + zip.string() + "' -d '" + card.path().string() + "'").c_str()),
+            0);
+    }
+
+    TempFolder card; // where the user unzips it
+};
+
+TEST_F(Kit, HoldsTheTwoReleasesAndTheUsersFilesAtItsRoot)
+{
+    EXPECT_THAT(linesOf(commandOutput("zipinfo -1 '" + zip.string() + "'")),
+                testing::ElementsAre("zorv.exe", "zorv-linux", "README.txt", "LICENSE.txt"));
+    EXPECT_TRUE(fileContent(card / "zorv.exe") == fileContent(ZORV_RELEASE_EXECUTABLE))
+        << "zorv.exe is not the windows-release build";
+    EXPECT_TRUE(fileContent(card / "zorv-linux") == fileContent(ZORV_LINUX_RELEASE))
+        << "zorv-linux is not the release build";
+
+    // Unzipped, the Linux program can be started; the others are plain files.
+    struct stat status {};
+    ASSERT_EQ(stat((card / "zorv-linux").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0755U);
+    ASSERT_EQ(stat((card / "README.txt").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0644U);
+}
+
+TEST_F(Kit, ReadmeAndLicenceArePlainTextThatEveryWindowsEditorShows)
+{
+    const std::string readme = fileContent(card / "README.txt").value_or("");
+    const std::string licence = fileContent(card / "LICENSE.txt").value_or("");
+    for (const auto& [name, text] : {std::pair{"README.txt", readme}, {"LICENSE.txt", licence}}) {
+        ASSERT_FALSE(text.empty()) << name;
+        EXPECT_TRUE(
+            std::all_of(text.begin(), text.end(),
+                        [](char c) { return (c >= ' ' && c <= '~') || c == '\r' || c == '\n'; }))
+            << name << " is not plain printable ASCII";
+        EXPECT_FALSE(std::regex_search(text, std::regex("[^\r]\n|\r[^\n]|\r$")))
+            << name << " has a line that does not end in CR LF";
+        EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << name;
+    }
+    EXPECT_LE(std::count(readme.begin(), readme.end(), '\n'), 40) << "README.txt is long";
+    EXPECT_THAT(readme, testing::StartsWith("zorv " ZORV_VERSION " "));
+    EXPECT_THAT(readme, testing::HasSubstr("zorv-" ZORV_VERSION ".zip"));
+
+    // The repository's LICENSE, with CR LF.
+    const std::string original = fileContent(fs::path(ZORV_SOURCE_FOLDER) / "LICENSE").value_or("");
+    EXPECT_EQ(licence, std::regex_replace(original, std::regex("\n"), "\r\n"));
+    EXPECT_THAT(original,
+                testing::StartsWith("MIT License\n\nCopyright (c) 2026 the zorv authors\n"));
+}
+
+TEST(KitChecksums, ListTheZipAndBothProgramsAndCheckOut)
+{
+    const std::string sums = fileContent(kitFolder / "SHA256SUMS").value_or("");
+    std::vector<std::string> names;
+    for (const std::string& line : linesOf(sums)) {
+        EXPECT_TRUE(std::regex_match(line, std::regex("[0-9a-f]{64}  .+"))) << line;
+        names.push_back(line.substr(66));
+    }
+    EXPECT_THAT(names, testing::ElementsAre(zip.filename().string(), "zorv.exe", "zorv-linux"));
+    EXPECT_EQ(
+        std::system(("cd '" + kitFolder.string() + "' && sha256sum --quiet -c SHA256SUMS").c_str()),
+        0);
+}
+
+// The glibc versions that a program's symbols ask for, as the dynamic loader checks them.
+std::set<std::pair<int, int>> glibcVersions(const fs::path& program)
+{
+    const std::string symbols = commandOutput("objdump -T '" + program.string() + "'");
+    std::set<std::pair<int, int>> versions;
+    const std::regex version("GLIBC_(\\d+)\\.(\\d+)");
+    for (auto match = std::sregex_iterator(symbols.begin(), symbols.end(), version);
+         match != std::sregex_iterator(); ++match) {
+        versions.emplace(std::stoi((*match)[1]), std::stoi((*match)[2]));
+    }
+    return versions;
+}
+
+TEST(LinuxRelease, AsksForNothingNewerThanGlibc231AndLinksOnlyTheCLibrary)
+{
+    const std::set<std::pair<int, int>> versions = glibcVersions(ZORV_LINUX_RELEASE);
+    ASSERT_FALSE(versions.empty());
+    EXPECT_LE(*versions.rbegin(), std::make_pair(2, 31))
+        << "asks for GLIBC_" << versions.rbegin()->first << "." << versions.rbegin()->second;
+
+    // Before glibc 2.34, dlopen was in libdl, a part of the C library.
+    const std::string dynamic = commandOutput("readelf -d '" ZORV_LINUX_RELEASE "'");
+    std::set<std::string> needed;
+    const std::regex library("Shared library: \\[([^\\]]+)\\]");
+    for (auto match = std::sregex_iterator(dynamic.begin(), dynamic.end(), library);
+         match != std::sregex_iterator(); ++match) {
+        needed.insert((*match)[1]);
+    }
+    EXPECT_EQ(needed, (std::set<std::string>{"libc.so.6", "libdl.so.2"}));
+}
+
+} // namespace

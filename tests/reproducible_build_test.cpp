@@ -38,7 +38,7 @@ TEST(ReproducibleBuild, TwoCleanClonesInDifferentFoldersGiveTheSameKit)
     }
 
     const std::string version = ZORV_VERSION;
-    for (const std::string file :
+    for (const std::string& file :
          {"dist/zorv-" + version + ".zip", std::string("dist/SHA256SUMS"),
           std::string("windows-release/zorv.exe"), std::string("release/zorv")}) {
         const std::optional<std::string> built = fileContent(one / "build" / file);

@@ -2,6 +2,7 @@
 #include "support/files.h"
 #include "support/ocr.h"
 #include "support/processes.h"
+#include "support/window_manager.h"
 #include "support/x_client.h"
 
 #include <array>
@@ -134,6 +135,36 @@ TEST_F(ProgramWindow, EndsWithZeroWhenTheServerGoesAway)
 
     server.stop();
 
+    EXPECT_EQ(program.waitForExit(10s), 0);
+}
+
+// Under GNOME's window manager in its X11 mode, which most Linux desktops run: the window is
+// framed, its client area is what it is on a bare server, and alt+F4 closes it.
+class UnderAWindowManager : public ProgramWindow {
+  protected:
+    testing_x::WindowManager manager{server.name()};
+};
+
+TEST_F(UnderAWindowManager, IsFramedShowsTheSameLinesAndEndsWithZeroOnAltF4)
+{
+    ChildProcess program = start();
+    const auto framed = client->waitForFramedWindow("zorv");
+    ASSERT_TRUE(framed) << "no window was framed";
+    const auto [window, frame] = *framed;
+    ASSERT_TRUE(client->waitUntil([&] { return client->viewable(window); }, 10s));
+
+    const WindowPicture picture = client->paintedPicture(window, menuColour);
+    EXPECT_EQ(picture.width(), 242);
+    EXPECT_EQ(picture.height(), 93);
+    const XRectangle inner = client->geometry(window);
+    const XRectangle outer = client->geometry(frame);
+    EXPECT_GT(outer.height, inner.height) << "no frame around the window";
+    const std::string tagFile = fileContent(card / "tag.txt").value_or("");
+    EXPECT_THAT(testing_ocr::readLines(picture),
+                testing::ElementsAre(testing::EndsWith(" key cam tag file generator"),
+                                     "tag file created. content:", tagFile.substr(0, 26)));
+
+    manager.pressKeys(server.name(), "alt+F4");
     EXPECT_EQ(program.waitForExit(10s), 0);
 }
 

@@ -127,6 +127,65 @@ class XClient {
         return std::nullopt;
     }
 
+    // Waits for a window manager to take in a top-level window with the title: the window, once
+    // it has been reparented into the manager's frame, and that frame.
+    std::optional<std::pair<Window, Window>>
+    waitForFramedWindow(const std::string& title, std::chrono::seconds patience = 20s)
+    {
+        std::optional<std::pair<Window, Window>> framed;
+        waitUntil(
+            [&] {
+                while (!framed && XPending(display_) > 0) {
+                    XEvent event;
+                    XNextEvent(display_, &event);
+                    if (event.type == ReparentNotify &&
+                        event.xreparent.parent != DefaultRootWindow(display_) &&
+                        property(event.xreparent.window, "WM_NAME") == title) {
+                        framed.emplace(event.xreparent.window, event.xreparent.parent);
+                    }
+                }
+                return framed.has_value();
+            },
+            patience);
+        return framed;
+    }
+
+    // Waits until the condition holds, looking again whenever the server says something and at
+    // least every 50 ms; whether it came to hold in the time given.
+    bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds patience)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+            poll(&connection, 1, 50);
+        }
+        return true;
+    }
+
+    [[nodiscard]] bool viewable(Window window) const
+    {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(display_, window, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+    }
+
+    // The window's size and place on the screen.
+    [[nodiscard]] XRectangle geometry(Window window) const
+    {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display_, window, &attributes);
+        Window child = 0;
+        int x = 0;
+        int y = 0;
+        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+        return {static_cast<short>(x), static_cast<short>(y),
+                static_cast<unsigned short>(attributes.width),
+                static_cast<unsigned short>(attributes.height)};
+    }
+
     // The window's picture once its background and the first line have been painted and it no
     // longer changes: the server may show a paint before it has drawn all of it.
     WindowPicture paintedPicture(Window window, unsigned long background)
@@ -183,6 +242,25 @@ class XClient {
             value != nullptr ? std::string(reinterpret_cast<char*>(value), count) : "";
         XFree(value);
         return text;
+    }
+
+    // A property of 32-bit numbers (CARDINAL, WM_STATE), such as _NET_WORKAREA.
+    std::vector<long> numbers(Window window, const char* name)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long remaining = 0;
+        unsigned char* value = nullptr;
+        XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 1024, False,
+                           AnyPropertyType, &type, &format, &count, &remaining, &value);
+        std::vector<long> numbers;
+        if (value != nullptr && format == 32) {
+            const auto* longs = reinterpret_cast<const long*>(value); // Xlib's form of 32 bits
+            numbers.assign(longs, longs + count);
+        }
+        XFree(value);
+        return numbers;
     }
 
     [[nodiscard]] Display* display() const { return display_; }

@@ -6,6 +6,7 @@
 #include "support/local_time.h"
 #include "support/locales.h"
 #include "support/processes.h"
+#include "support/window_manager.h"
 #include "support/x_client.h"
 
 #include <algorithm>
@@ -51,11 +52,14 @@ ChildProcess wine(const std::vector<std::string>& arguments, const std::string& 
 }
 
 // One X server and one throw-away 32-bit Wine prefix for every case: a new prefix takes a while.
+// A second X server runs GNOME's window manager, for the cases that need one.
 class WineSession : public testing::Environment {
   public:
     void SetUp() override
     {
         server.emplace();
+        desktop.emplace();
+        windowManager.emplace(desktop->name());
         // The Wine server opens the files for its programs. Started here, natively, it sees the
         // mounts that the cases make after the programs' namespaces would have been copied.
         ChildProcess wineServer("/usr/lib/wine/wineserver", {"--persistent"}, "/", environment());
@@ -85,6 +89,8 @@ class WineSession : public testing::Environment {
     }
 
     std::optional<VirtualDisplay> server; // from SetUp to the end
+    std::optional<VirtualDisplay> desktop;
+    std::optional<testing_x::WindowManager> windowManager;
     TempFolder prefix;
     TempFolder locales;
 };
@@ -293,6 +299,84 @@ TEST_P(LaunchedByAnotherProgram, ShowsAsAskedWritesTheFileAndEndsAsToldFromOutsi
         EXPECT_EQ(report.count(name) != 0 ? report.at(name) : "(not said)", value) << name;
     }
     EXPECT_EQ(fileContent(card / "tag.txt").value_or("").size(), 28U);
+}
+
+TEST_F(UnderWine, SaysWhatItIsInItsVersionResource)
+{
+    const fs::path program = installOn(card.path());
+    fs::copy_file(ZORV_VERSION_READER_EXECUTABLE, elsewhere / "version_reader.exe");
+    const fs::path output = elsewhere / "report.txt";
+    ChildProcess reader = wine({"version_reader.exe", windowsPath(program)},
+                               elsewhere.path().string(), wineEnvironment(), output.string());
+    EXPECT_EQ(reader.waitForExit(120s), 0);
+
+    EXPECT_EQ(reportOf(fileContent(output).value_or("")),
+              (std::map<std::string, std::string>{
+                  {"FILEVERSION", ZORV_VERSION ".0"},
+                  {"PRODUCTVERSION", ZORV_VERSION ".0"},
+                  {"Translation", "040904E4"}, // U.S. English, Windows-1252
+                  {"FileDescription", "zorv key cam tag file generator"},
+                  {"FileVersion", ZORV_VERSION},
+                  {"InternalName", "zorv.exe"},
+                  {"OriginalFilename", "zorv.exe"},
+                  {"ProductName", "zorv"},
+                  {"ProductVersion", ZORV_VERSION}}));
+}
+
+// Started as a shortcut set to "maximized" or "minimized" starts it, on a desktop with GNOME's
+// window manager.
+class UnderAWindowManager : public UnderWine {
+  protected:
+    void SetUp() override { client = std::make_unique<XClient>(session->desktop->name()); }
+
+    ChildProcess startWith(const char* showOption)
+    {
+        Environment environment = wineEnvironment();
+        environment.emplace_back("DISPLAY", session->desktop->name());
+        return wine({"start", showOption, "/wait", "/unix", installOn(card.path())},
+                    elsewhere.path().string(), environment);
+    }
+};
+
+TEST_F(UnderAWindowManager, StartedMaximizedFillsTheWorkArea)
+{
+    ChildProcess program = startWith("/max");
+    const auto framed = client->waitForFramedWindow("zorv", 60s);
+    ASSERT_TRUE(framed) << "no window was framed";
+    const auto [window, frame] = *framed;
+    const Window root = DefaultRootWindow(client->display());
+    const std::vector<long> workArea = client->numbers(root, "_NET_WORKAREA");
+    ASSERT_GE(workArea.size(), 4U);
+    const auto fills = [&] {
+        const XRectangle outer = client->geometry(frame);
+        return client->viewable(window) &&
+               std::vector<long>{outer.x, outer.y, outer.width, outer.height} ==
+                   std::vector<long>(workArea.begin(), workArea.begin() + 4);
+    };
+    EXPECT_TRUE(client->waitUntil(fills, 30s)) << "the frame is not the work area";
+    EXPECT_EQ(fileContent(card / "tag.txt").value_or("").size(), 28U);
+
+    client->sendDeleteWindow(window);
+    EXPECT_EQ(program.waitForExit(30s), 0);
+}
+
+// The window is mapped asking to start iconic. Debian 12's mutter (43) shows every window that
+// asks so in its normal state, a plain Xlib one as well; mutter 45 and later keep it iconic.
+TEST_F(UnderAWindowManager, StartedMinimizedAsksToStartIconic)
+{
+    ChildProcess program = startWith("/min");
+    const auto framed = client->waitForFramedWindow("zorv", 60s);
+    ASSERT_TRUE(framed) << "no window was framed";
+    const Window window = framed->first;
+    XWMHints* hints = XGetWMHints(client->display(), window);
+    ASSERT_NE(hints, nullptr);
+    EXPECT_NE(hints->flags & StateHint, 0);
+    EXPECT_EQ(hints->initial_state, IconicState);
+    XFree(hints);
+    EXPECT_EQ(fileContent(card / "tag.txt").value_or("").size(), 28U);
+
+    client->sendDeleteWindow(window);
+    EXPECT_EQ(program.waitForExit(30s), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

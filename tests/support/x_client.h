@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace testing_x {
@@ -229,24 +230,34 @@ class XClient {
         XSync(display_, False);
     }
 
+    // A property of text, such as WM_NAME.
     std::string property(Window window, const char* name)
     {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long remaining = 0;
-        unsigned char* value = nullptr;
-        XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 1024, False,
-                           AnyPropertyType, &type, &format, &count, &remaining, &value);
-        std::string text =
-            value != nullptr ? std::string(reinterpret_cast<char*>(value), count) : "";
-        XFree(value);
-        return text;
+        return readProperty(
+            window, name, [](int /*format*/, unsigned long count, unsigned char* value) {
+                return value != nullptr ? std::string(reinterpret_cast<char*>(value), count) : "";
+            });
     }
 
     // A property of 32-bit numbers (CARDINAL, WM_STATE), such as _NET_WORKAREA.
     std::vector<long> numbers(Window window, const char* name)
     {
+        return readProperty(
+            window, name, [](int format, unsigned long count, unsigned char* value) {
+                const auto* longs = reinterpret_cast<const long*>(value); // Xlib's form of 32 bits
+                return value != nullptr && format == 32 ? std::vector<long>(longs, longs + count)
+                                                        : std::vector<long>{};
+            });
+    }
+
+    [[nodiscard]] Display* display() const { return display_; }
+
+  private:
+    // What read makes of the property's format, item count and items.
+    template <typename Read>
+    std::invoke_result_t<Read, int, unsigned long, unsigned char*>
+    readProperty(Window window, const char* name, Read read)
+    {
         Atom type = 0;
         int format = 0;
         unsigned long count = 0;
@@ -254,18 +265,11 @@ class XClient {
         unsigned char* value = nullptr;
         XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 1024, False,
                            AnyPropertyType, &type, &format, &count, &remaining, &value);
-        std::vector<long> numbers;
-        if (value != nullptr && format == 32) {
-            const auto* longs = reinterpret_cast<const long*>(value); // Xlib's form of 32 bits
-            numbers.assign(longs, longs + count);
-        }
+        auto result = read(format, count, value);
         XFree(value);
-        return numbers;
+        return result;
     }
 
-    [[nodiscard]] Display* display() const { return display_; }
-
-  private:
     Display* display_;
 };
 

@@ -1,4 +1,5 @@
-// The connection to the X server: opened when the first window is made, closed with the last.
+// The connection to the X server: opened when the first window is made, closed with the last;
+// and the desktop's scale, read when it is opened.
 #include "platform/x11_platform.h"
 
 #include <array>
@@ -58,20 +59,6 @@ double desktopScale()
     return dpi / standardDpi;
 }
 
-} // namespace
-
-int scaled(int programPixels)
-{
-    return rounded(programPixels * server.scale);
-}
-
-int unscaled(int serverPixels)
-{
-    return rounded(serverPixels / server.scale);
-}
-
-namespace {
-
 // The server went away, and every window with it: the program hears of it as of its window's
 // destruction, and the process ends with the exit code it then posts. Xlib drops the requests
 // that releasing the windows makes once the connection is lost.
@@ -115,6 +102,16 @@ void internAtoms()
 }
 
 } // namespace
+
+int scaled(int programPixels)
+{
+    return rounded(programPixels * server.scale);
+}
+
+int unscaled(int serverPixels)
+{
+    return rounded(serverPixels / server.scale);
+}
 
 bool openDisplay()
 {

@@ -139,14 +139,20 @@ TEST_F(ProgramWindow, EndsWithZeroWhenTheServerGoesAway)
 }
 
 // Under GNOME's window manager in its X11 mode, which most Linux desktops run: the window is
-// framed, its client area is what it is on a bare server, and alt+F4 closes it.
-class UnderAWindowManager : public ProgramWindow {
+// framed, its client area is what it is on a bare server, and alt+F4 closes it; after a saved and
+// after a failed tag file.
+class UnderAWindowManager : public ProgramWindow, public testing::WithParamInterface<bool> {
   protected:
     testing_x::WindowManager manager{server.name()};
 };
 
-TEST_F(UnderAWindowManager, IsFramedShowsTheSameLinesAndEndsWithZeroOnAltF4)
+TEST_P(UnderAWindowManager, IsFramedShowsTheSameLinesAndEndsWithZeroOnAltF4)
 {
+    const bool saved = GetParam();
+    if (!saved) {
+        testing_files::writeFileContent(card / "tag.txt", "kept\r\n");
+        chmod((card / "tag.txt").c_str(), 0444);
+    }
     ChildProcess program = start();
     const auto framed = client->waitForFramedWindow("zorv");
     ASSERT_TRUE(framed) << "no window was framed";
@@ -160,13 +166,25 @@ TEST_F(UnderAWindowManager, IsFramedShowsTheSameLinesAndEndsWithZeroOnAltF4)
     const XRectangle outer = client->geometry(frame);
     EXPECT_GT(outer.height, inner.height) << "no frame around the window";
     const std::string tagFile = fileContent(card / "tag.txt").value_or("");
-    EXPECT_THAT(testing_ocr::readLines(picture),
-                testing::ElementsAre(testing::EndsWith(" key cam tag file generator"),
-                                     "tag file created. content:", tagFile.substr(0, 26)));
+    const std::vector<std::string> lines = testing_ocr::readLines(picture);
+    if (saved) {
+        EXPECT_THAT(lines,
+                    testing::ElementsAre(testing::EndsWith(" key cam tag file generator"),
+                                         "tag file created. content:", tagFile.substr(0, 26)));
+    } else {
+        EXPECT_THAT(lines, testing::ElementsAre(testing::EndsWith(" key cam tag file generator"),
+                                                "tag file save error!"));
+    }
 
     manager.pressKeys(server.name(), "alt+F4");
     EXPECT_EQ(program.waitForExit(10s), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(ProgramWindow, UnderAWindowManager, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "AfterASavedFile"
+                                                            : "AfterAFailedFile");
+                         });
 
 // The desktop's scale, as GNOME and KDE set it: Xft.dpi in the server's resources, 144 at 150%
 // and 192 at 200%. The window shows as Windows shows a program that declares no DPI awareness:

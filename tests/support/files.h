@@ -1,4 +1,5 @@
-// Real files for tests: temporary folders, file contents, read-only mounts, open descriptors.
+// Real files for tests: temporary folders, file contents, read-only mounts, open descriptors, and
+// what a command prints.
 #pragma once
 
 #include <array>

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -51,8 +52,56 @@ ChildProcess wine(const std::vector<std::string>& arguments, const std::string& 
     return runI386(command, workingFolder, environment, standardOutput);
 }
 
-// One X server and one throw-away 32-bit Wine prefix for every case: a new prefix takes a while.
-// A second X server runs GNOME's window manager, for the cases that need one.
+// A throw-away 32-bit Wine prefix, with its Wine server, for programs of one locale: a prefix holds
+// one locale's regional settings, and each Wine process of another locale that starts in it (a
+// service that Wine starts on demand, say) writes its own over them.
+class WinePrefix {
+  public:
+    WinePrefix(std::string language, const fs::path& locales)
+        : language_(std::move(language)), locales_(locales)
+    {
+    }
+    WinePrefix(const WinePrefix&) = delete;
+    WinePrefix& operator=(const WinePrefix&) = delete;
+    ~WinePrefix()
+    {
+        ChildProcess stop("/usr/lib/wine/wineserver", {"--kill"}, "/", environment());
+        stop.waitForExit(30s);
+    }
+
+    // Starts the Wine server and makes the prefix: a new prefix takes a while.
+    void boot(const std::string& display)
+    {
+        display_ = display;
+        // The Wine server opens the files for its programs. Started here, natively, it sees the
+        // mounts that the cases make after the programs' namespaces would have been copied.
+        ChildProcess wineServer("/usr/lib/wine/wineserver", {"--persistent"}, "/", environment());
+        ASSERT_EQ(wineServer.waitForExit(30s), 0) << "the Wine server did not start";
+        ChildProcess boot = wine({"wineboot", "--init"}, "/", environment());
+        ASSERT_EQ(boot.waitForExit(300s), 0) << "wineboot failed";
+    }
+
+    [[nodiscard]] Environment environment() const
+    {
+        return {{"WINEPREFIX", folder_.path().string()},
+                {"WINEARCH", "win32"},
+                {"WINEDEBUG", "-all"},
+                {"WINEDLLOVERRIDES", "mscoree,mshtml="}, // no offer to install Mono or Gecko
+                {"DISPLAY", display_},
+                {"LANG", language_},
+                {"LC_ALL", std::nullopt},
+                {"LOCPATH", locales_.string()}};
+    }
+
+  private:
+    std::string language_;
+    fs::path locales_;
+    std::string display_;
+    TempFolder folder_;
+};
+
+// One X server and one Wine prefix for every case. A second X server runs GNOME's window manager,
+// for the cases that need one.
 class WineSession : public testing::Environment {
   public:
     void SetUp() override
@@ -60,49 +109,25 @@ class WineSession : public testing::Environment {
         server.emplace();
         desktop.emplace();
         windowManager.emplace(desktop->name());
-        // The Wine server opens the files for its programs. Started here, natively, it sees the
-        // mounts that the cases make after the programs' namespaces would have been copied.
-        ChildProcess wineServer("/usr/lib/wine/wineserver", {"--persistent"}, "/", environment());
-        ASSERT_EQ(wineServer.waitForExit(30s), 0) << "the Wine server did not start";
-        ChildProcess boot = wine({"wineboot", "--init"}, "/", environment());
-        ASSERT_EQ(boot.waitForExit(300s), 0) << "wineboot failed";
         testing_locales::buildLocales(locales.path(), {{"fi_FI", "fi_FI.UTF-8"}});
+        prefix.emplace("C.UTF-8", locales.path());
+        prefix->boot(server->name());
     }
 
-    void TearDown() override
-    {
-        ChildProcess stop("/usr/lib/wine/wineserver", {"--kill"}, "/", environment());
-        stop.waitForExit(30s);
-    }
-
-    [[nodiscard]] testing_processes::Environment
-    environment(const std::string& language = "C.UTF-8") const
-    {
-        return {{"WINEPREFIX", prefix.path().string()},
-                {"WINEARCH", "win32"},
-                {"WINEDEBUG", "-all"},
-                {"WINEDLLOVERRIDES", "mscoree,mshtml="}, // no offer to install Mono or Gecko
-                {"DISPLAY", server->name()},
-                {"LANG", language},
-                {"LC_ALL", std::nullopt},
-                {"LOCPATH", locales.path().string()}};
-    }
+    void TearDown() override { prefix.reset(); }
 
     std::optional<VirtualDisplay> server; // from SetUp to the end
     std::optional<VirtualDisplay> desktop;
     std::optional<testing_x::WindowManager> windowManager;
-    TempFolder prefix;
     TempFolder locales;
+    std::optional<WinePrefix> prefix;
 };
 
 auto* const session = static_cast<WineSession*>(testing::AddGlobalTestEnvironment(new WineSession));
 
 class UnderWine : public testing::Test {
   protected:
-    static Environment wineEnvironment(const std::string& language = "C.UTF-8")
-    {
-        return session->environment(language);
-    }
+    static Environment wineEnvironment() { return session->prefix->environment(); }
 
     void SetUp() override { client = std::make_unique<XClient>(session->server->name()); }
 
@@ -171,10 +196,15 @@ TEST_F(UnderWine, OnAReadOnlyMediumWritesNothingShowsTheErrorLineAndEndsWithZero
     EXPECT_FALSE(fs::exists(card / "tag.txt"));
 }
 
+// In a prefix of its own, booted in Finnish: in the shared one, a process that Wine starts
+// meanwhile in the session's locale could put that locale's settings back before zorv.exe reads
+// them.
 TEST_F(UnderWine, TakesTheTimeSeparatorFromTheRegionalSettings)
 {
     ASSERT_TRUE(fs::exists(session->locales / "fi_FI.UTF-8" / "LC_TIME")) << "localedef failed";
-    ChildProcess program = start(installOn(card.path()), wineEnvironment("fi_FI.UTF-8"));
+    WinePrefix finnish("fi_FI.UTF-8", session->locales.path());
+    finnish.boot(session->server->name());
+    ChildProcess program = start(installOn(card.path()), finnish.environment());
     const std::optional<Window> window = waitForWindow(card / "tag.txt");
     ASSERT_TRUE(window) << "no window titled zorv";
     client->sendDeleteWindow(*window);

@@ -97,6 +97,9 @@ class XClient {
         if (display_ == nullptr) {
             throw std::runtime_error("cannot open display " + displayName);
         }
+        // A window may be gone by the time it is asked about (Wine's short-lived ones, say): the
+        // question then finds nothing, rather than ending the test.
+        XSetErrorHandler([](Display* /*display*/, XErrorEvent* /*error*/) { return 0; });
         // Told of every top-level window that is created or mapped.
         XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
         XFlush(display_);

@@ -66,9 +66,7 @@ TEST_F(OnDebian11, ShowsTheWindowThatReadsRightAndEndsWithZeroWhenClosed)
     EXPECT_EQ(picture.width(), 242);
     EXPECT_EQ(picture.height(), 93);
     EXPECT_THAT(testing_ocr::readLines(picture),
-                testing::ElementsAre(
-                    testing::EndsWith(" key cam tag file generator"),
-                    "tag file created. content:", tagFileWhenShown.value_or("").substr(0, 26)));
+                testing_ocr::statusLines(true, tagFileWhenShown.value_or("")));
 
     client.sendDeleteWindow(*window);
     EXPECT_EQ(program.waitForExit(10s), 0);

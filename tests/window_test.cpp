@@ -165,16 +165,8 @@ TEST_P(UnderAWindowManager, IsFramedShowsTheSameLinesAndEndsWithZeroOnAltF4)
     const XRectangle inner = client->geometry(window);
     const XRectangle outer = client->geometry(frame);
     EXPECT_GT(outer.height, inner.height) << "no frame around the window";
-    const std::string tagFile = fileContent(card / "tag.txt").value_or("");
-    const std::vector<std::string> lines = testing_ocr::readLines(picture);
-    if (saved) {
-        EXPECT_THAT(lines,
-                    testing::ElementsAre(testing::EndsWith(" key cam tag file generator"),
-                                         "tag file created. content:", tagFile.substr(0, 26)));
-    } else {
-        EXPECT_THAT(lines, testing::ElementsAre(testing::EndsWith(" key cam tag file generator"),
-                                                "tag file save error!"));
-    }
+    EXPECT_THAT(testing_ocr::readLines(picture),
+                testing_ocr::statusLines(saved, fileContent(card / "tag.txt").value_or("")));
 
     manager.pressKeys(server.name(), "alt+F4");
     EXPECT_EQ(program.waitForExit(10s), 0);
@@ -230,9 +222,7 @@ TEST_P(ScaledDesktop, ShowsTheWholeWindowAtTheDesktopsScale)
             << "drawn between y " << band.top << " and " << band.bottom;
     }
     EXPECT_THAT(testing_ocr::readLines(picture),
-                testing::ElementsAre(
-                    testing::EndsWith(" key cam tag file generator"),
-                    "tag file created. content:", tagFileWhenShown.value_or("").substr(0, 26)));
+                testing_ocr::statusLines(true, tagFileWhenShown.value_or("")));
 
     client->sendDeleteWindow(*window);
     EXPECT_EQ(program.waitForExit(10s), 0);
@@ -315,8 +305,6 @@ class LatinlessFontDesktop : public ProgramWindow, public testing::WithParamInte
 
 TEST_P(LatinlessFontDesktop, ShowsEveryLineInLettersThatCanBeRead)
 {
-    using testing::ElementsAre;
-    using testing::EndsWith;
     ASSERT_EQ(firstSansSerif(), "Droid Sans Fallback") << "the desktop is not as it should be";
     if (!GetParam().saved) {
         testing_files::writeFileContent(card / "tag.txt", "kept\r\n");
@@ -334,16 +322,8 @@ TEST_P(LatinlessFontDesktop, ShowsEveryLineInLettersThatCanBeRead)
         EXPECT_FALSE(picture.hasInk(band, menuColour))
             << "drawn between y " << band.top << " and " << band.bottom;
     }
-    // tesseract reads the made-up word "zorv" as it likes; the rest must be read exactly.
-    const std::vector<std::string> lines = testing_ocr::readLines(picture);
-    if (GetParam().saved) {
-        EXPECT_THAT(lines, ElementsAre(EndsWith(" key cam tag file generator"),
-                                       "tag file created. content:",
-                                       tagFileWhenShown.value_or("").substr(0, 26)));
-    } else {
-        EXPECT_THAT(lines,
-                    ElementsAre(EndsWith(" key cam tag file generator"), "tag file save error!"));
-    }
+    EXPECT_THAT(testing_ocr::readLines(picture),
+                testing_ocr::statusLines(GetParam().saved, tagFileWhenShown.value_or("")));
 
     client->sendDeleteWindow(*window);
     EXPECT_EQ(program.waitForExit(10s), 0);

@@ -4,6 +4,7 @@
 #include "files.h"
 #include "x_client.h"
 
+#include <gmock/gmock.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +29,21 @@ inline std::vector<std::string> readLines(const testing_x::WindowPicture& pictur
         }
     }
     return lines;
+}
+
+// The lines that the window shows, as tesseract reads them: the heading, whose made-up word "zorv"
+// it reads as it likes, then the outcome, read exactly: after a saved run, "created" and the tag
+// line (the tag file's first 26 bytes); after a failed one, the error line.
+inline testing::Matcher<const std::vector<std::string>&> statusLines(bool saved,
+                                                                     const std::string& tagFile)
+{
+    using testing::ElementsAre;
+    using testing::EndsWith;
+    if (saved) {
+        return ElementsAre(EndsWith(" key cam tag file generator"),
+                           "tag file created. content:", tagFile.substr(0, 26));
+    }
+    return ElementsAre(EndsWith(" key cam tag file generator"), "tag file save error!");
 }
 
 } // namespace testing_ocr

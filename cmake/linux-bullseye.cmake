@@ -1,26 +1,5 @@
-# Builds the Linux program against Debian 11's C library (glibc 2.31), with this machine's
-# compiler: a program linked so asks only for what that C library has, and starts on every
-# desktop with that glibc or a newer one (Debian 11, Ubuntu 20.04, and all that came after).
-# The C library, the kernel's headers and the X11 headers come from Debian 11's packages,
-# unpacked into build/tools without being installed; this machine's libstdc++ headers serve, as
-# the program uses nothing of the C++ library that needs linking.
-cmake_path(SET CMAKE_SYSROOT NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/../build/tools/bullseye-sysroot")
-if(NOT EXISTS "${CMAKE_SYSROOT}/usr/include/stdio.h")
-    execute_process(
-        COMMAND "${CMAKE_CURRENT_LIST_DIR}/../scripts/unpack-debian-package" bullseye
-                libc6,libc6-dev,libgcc-s1,linux-libc-dev,libx11-dev,x11proto-dev,libxft-dev,libxrender-dev,libfontconfig-dev,libfreetype-dev
-                "${CMAKE_SYSROOT}"
-        RESULT_VARIABLE unpackFailed)
-    if(unpackFailed)
-        message(FATAL_ERROR "The Linux program is built against Debian 11 (bullseye): its "
-                            "libc6-dev and X11 headers could not be unpacked into ${CMAKE_SYSROOT}. "
-                            "This needs Debian's mirror, as this machine's apt sources name it.")
-    endif()
-endif()
-# Debian's gcc looks for the C run-time's start files and libraries in this machine's folders
-# before the sysroot's: the sysroot's come first.
-set(multiarch "${CMAKE_SYSROOT}/usr/lib/x86_64-linux-gnu")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-B${multiarch} -L${multiarch} -L${CMAKE_SYSROOT}/lib/x86_64-linux-gnu")
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# The Linux program for x86_64 computers, built with this machine's compiler against Debian 11's
+# C library.
+set(debianArchitecture amd64)
+set(multiarch x86_64-linux-gnu)
+include("${CMAKE_CURRENT_LIST_DIR}/bullseye-sysroot.cmake")

@@ -1,6 +1,6 @@
 // The release zorv.exe, the very file that goes on the card, under 32-bit Wine on an X server of
 // the test's own. This kernel cannot run 32-bit code: Wine's 32-bit side runs through qemu-user,
-// in a namespace of its own (support/run-in-i386-namespace).
+// in a namespace of its own (scripts/run-with-qemu).
 #include "support/card_image.h"
 #include "support/files.h"
 #include "support/local_time.h"
@@ -39,7 +39,7 @@ ChildProcess runI386(const std::vector<std::string>& command, const std::string&
 {
     std::vector<std::string> arguments{ZORV_QEMU_I386};
     arguments.insert(arguments.end(), command.begin(), command.end());
-    return ChildProcess(ZORV_I386_NAMESPACE, arguments, workingFolder, environment, standardOutput);
+    return ChildProcess(ZORV_QEMU_NAMESPACE, arguments, workingFolder, environment, standardOutput);
 }
 
 // Runs a command of the 32-bit Wine loader.

@@ -22,11 +22,12 @@ using Environment = std::vector<std::pair<std::string, std::optional<std::string
 class ChildProcess {
   public:
     // Starts program with arguments in workingFolder, in this process's environment with the
-    // variables given set, or removed where they have no value; its standard output goes to the
-    // file given, if any.
+    // variables given set, or removed where they have no value; its standard output and error go
+    // to the files given, if any.
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                  const std::string& workingFolder, const Environment& environment,
-                 const std::optional<std::string>& standardOutput = std::nullopt)
+                 const std::optional<std::string>& standardOutput = std::nullopt,
+                 const std::optional<std::string>& standardError = std::nullopt)
     {
         pid_ = fork();
         if (pid_ < 0) {
@@ -43,10 +44,13 @@ class ChildProcess {
             if (chdir(workingFolder.c_str()) != 0) {
                 _exit(126);
             }
-            if (standardOutput) {
-                const int output =
-                    open(standardOutput->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-                if (output < 0 || dup2(output, STDOUT_FILENO) < 0) {
+            for (const auto& [file, descriptor] :
+                 {std::pair{standardOutput, STDOUT_FILENO}, {standardError, STDERR_FILENO}}) {
+                if (!file) {
+                    continue;
+                }
+                const int output = open(file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (output < 0 || dup2(output, descriptor) < 0) {
                     _exit(126);
                 }
             }

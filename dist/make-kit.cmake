@@ -21,8 +21,9 @@ set(readable OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 set(runnable ${readable} OWNER_EXECUTE GROUP_EXECUTE WORLD_EXECUTE)
 file(COPY_FILE "${SOURCE}/build/windows-release/zorv.exe" "${STAGING}/zorv.exe")
 file(COPY_FILE "${SOURCE}/build/release/zorv" "${STAGING}/zorv-linux")
+file(COPY_FILE "${SOURCE}/build/release-arm64/zorv" "${STAGING}/zorv-linux-arm64")
 file(CHMOD "${STAGING}/zorv.exe" PERMISSIONS ${readable})
-file(CHMOD "${STAGING}/zorv-linux" PERMISSIONS ${runnable})
+file(CHMOD "${STAGING}/zorv-linux" "${STAGING}/zorv-linux-arm64" PERMISSIONS ${runnable})
 # Read on Windows by the card's owner: CR LF line ends.
 set(PROJECT_VERSION "${VERSION}")
 configure_file("${SOURCE}/dist/README.txt.in" "${STAGING}/README.txt" @ONLY NEWLINE_STYLE CRLF)
@@ -30,7 +31,8 @@ configure_file("${SOURCE}/LICENSE" "${STAGING}/LICENSE.txt" @ONLY NEWLINE_STYLE 
 file(CHMOD "${STAGING}/README.txt" "${STAGING}/LICENSE.txt" PERMISSIONS ${readable})
 
 set(zip "zorv-${VERSION}.zip")
-set(entries zorv.exe zorv-linux README.txt LICENSE.txt)
+set(programs zorv.exe zorv-linux zorv-linux-arm64)
+set(entries ${programs} README.txt LICENSE.txt)
 # A zip's entry times are local times: in UTC, so that the place of the build does not show. -X
 # leaves out the owner and the times beyond the one; -D, entries for folders.
 execute_process(COMMAND touch -d "@${epoch}" ${entries} WORKING_DIRECTORY "${STAGING}"
@@ -38,10 +40,12 @@ execute_process(COMMAND touch -d "@${epoch}" ${entries} WORKING_DIRECTORY "${STA
 execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC zip -X -D -q "${zip}" ${entries}
                 WORKING_DIRECTORY "${STAGING}" COMMAND_ERROR_IS_FATAL ANY)
 file(RENAME "${STAGING}/${zip}" "${KIT}/${zip}")
-file(COPY "${STAGING}/zorv.exe" "${STAGING}/zorv-linux" DESTINATION "${KIT}")
+foreach(program IN LISTS programs)
+    file(COPY "${STAGING}/${program}" DESTINATION "${KIT}")
+endforeach()
 
 set(sums "")
-foreach(file IN ITEMS ${zip} zorv.exe zorv-linux)
+foreach(file IN ITEMS ${zip} ${programs})
     file(SHA256 "${KIT}/${file}" sum)
     string(APPEND sums "${sum}  ${file}\n")
 endforeach()

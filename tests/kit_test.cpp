@@ -1,6 +1,6 @@
 // The kit that a camera's owner downloads (build/dist), as that person gets it: the zip unzipped,
-// the files read, the checksums checked; and the Linux program in it, which must start on every
-// desktop with glibc 2.31 or newer.
+// the files read, the checksums checked; and the Linux programs in it, which must start on every
+// desktop with glibc 2.31 or newer, x86_64 and arm64.
 #include "support/files.h"
 
 #include <algorithm>
@@ -45,21 +45,28 @@ class Kit : public testing::Test {
     TempFolder card; // where the user unzips it
 };
 
-TEST_F(Kit, HoldsTheTwoReleasesAndTheUsersFilesAtItsRoot)
+TEST_F(Kit, HoldsTheReleasesAndTheUsersFilesAtItsRoot)
 {
     EXPECT_THAT(linesOf(commandOutput("zipinfo -1 '" + zip.string() + "'")),
-                testing::ElementsAre("zorv.exe", "zorv-linux", "README.txt", "LICENSE.txt"));
-    EXPECT_TRUE(fileContent(card / "zorv.exe") == fileContent(ZORV_RELEASE_EXECUTABLE))
-        << "zorv.exe is not the windows-release build";
-    EXPECT_TRUE(fileContent(card / "zorv-linux") == fileContent(ZORV_LINUX_RELEASE))
-        << "zorv-linux is not the release build";
-
-    // Unzipped, the Linux program can be started; the others are plain files.
-    struct stat status {};
-    ASSERT_EQ(stat((card / "zorv-linux").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0755U);
-    ASSERT_EQ(stat((card / "README.txt").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0644U);
+                testing::ElementsAre("zorv.exe", "zorv-linux", "zorv-linux-arm64", "README.txt",
+                                     "LICENSE.txt"));
+    struct Entry {
+        const char* name;
+        const char* build; // what it must be, byte for byte
+        unsigned mode;     // once unzipped: the Linux programs can be started
+    };
+    for (const Entry entry : {Entry{"zorv.exe", ZORV_RELEASE_EXECUTABLE, 0644},
+                              Entry{"zorv-linux", ZORV_LINUX_RELEASE, 0755},
+                              Entry{"zorv-linux-arm64", ZORV_LINUX_ARM64_RELEASE, 0755},
+                              Entry{"README.txt", nullptr, 0644}}) {
+        if (entry.build != nullptr) {
+            EXPECT_TRUE(fileContent(card / entry.name) == fileContent(entry.build))
+                << entry.name << " is not the build in " << entry.build;
+        }
+        struct stat status {};
+        ASSERT_EQ(stat((card / entry.name).c_str(), &status), 0) << entry.name;
+        EXPECT_EQ(status.st_mode & 0777, entry.mode) << entry.name;
+    }
 }
 
 TEST_F(Kit, ReadmeAndLicenceArePlainTextThatEveryWindowsEditorShows)
@@ -87,7 +94,7 @@ TEST_F(Kit, ReadmeAndLicenceArePlainTextThatEveryWindowsEditorShows)
                 testing::StartsWith("MIT License\n\nCopyright (c) 2026 the zorv authors\n"));
 }
 
-TEST(KitChecksums, ListTheZipAndBothProgramsAndCheckOut)
+TEST(KitChecksums, ListTheZipAndTheProgramsAndCheckOut)
 {
     const std::string sums = fileContent(kitFolder / "SHA256SUMS").value_or("");
     std::vector<std::string> names;
@@ -95,7 +102,8 @@ TEST(KitChecksums, ListTheZipAndBothProgramsAndCheckOut)
         EXPECT_TRUE(std::regex_match(line, std::regex("[0-9a-f]{64}  .+"))) << line;
         names.push_back(line.substr(66));
     }
-    EXPECT_THAT(names, testing::ElementsAre(zip.filename().string(), "zorv.exe", "zorv-linux"));
+    EXPECT_THAT(names, testing::ElementsAre(zip.filename().string(), "zorv.exe", "zorv-linux",
+                                            "zorv-linux-arm64"));
     EXPECT_EQ(
         std::system(("cd '" + kitFolder.string() + "' && sha256sum --quiet -c SHA256SUMS").c_str()),
         0);
@@ -114,15 +122,29 @@ std::set<std::pair<int, int>> glibcVersions(const fs::path& program)
     return versions;
 }
 
-TEST(LinuxRelease, AsksForNothingNewerThanGlibc231AndLinksOnlyTheCLibrary)
+struct LinuxProgram {
+    const char* architecture;
+    const char* path;
+    const char* loader;
+};
+
+void PrintTo(const LinuxProgram& program, std::ostream* out)
 {
-    const std::set<std::pair<int, int>> versions = glibcVersions(ZORV_LINUX_RELEASE);
+    *out << program.architecture;
+}
+
+class LinuxRelease : public testing::TestWithParam<LinuxProgram> {};
+
+TEST_P(LinuxRelease, AsksForNothingNewerThanGlibc231AndLinksOnlyTheCLibrary)
+{
+    const char* program = GetParam().path;
+    const std::set<std::pair<int, int>> versions = glibcVersions(program);
     ASSERT_FALSE(versions.empty());
     EXPECT_LE(*versions.rbegin(), std::make_pair(2, 31))
         << "asks for GLIBC_" << versions.rbegin()->first << "." << versions.rbegin()->second;
 
     // Before glibc 2.34, dlopen was in libdl, a part of the C library.
-    const std::string dynamic = commandOutput("readelf -d '" ZORV_LINUX_RELEASE "'");
+    const std::string dynamic = commandOutput("readelf -d '" + std::string(program) + "'");
     std::set<std::string> needed;
     const std::regex library("Shared library: \\[([^\\]]+)\\]");
     for (auto match = std::sregex_iterator(dynamic.begin(), dynamic.end(), library);
@@ -130,6 +152,19 @@ TEST(LinuxRelease, AsksForNothingNewerThanGlibc231AndLinksOnlyTheCLibrary)
         needed.insert((*match)[1]);
     }
     EXPECT_EQ(needed, (std::set<std::string>{"libc.so.6", "libdl.so.2"}));
+
+    // The loader that the computer's C library has, where the kernel looks for it.
+    EXPECT_THAT(commandOutput("readelf -l '" + std::string(program) + "'"),
+                testing::HasSubstr(
+                    "[Requesting program interpreter: " + std::string(GetParam().loader) + "]"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kit, LinuxRelease,
+    testing::Values(LinuxProgram{"amd64", ZORV_LINUX_RELEASE, "/lib64/ld-linux-x86-64.so.2"},
+                    LinuxProgram{"arm64", ZORV_LINUX_ARM64_RELEASE, "/lib/ld-linux-aarch64.so.1"}),
+    [](const testing::TestParamInfo<LinuxProgram>& param) {
+        return std::string(param.param.architecture);
+    });
 
 } // namespace

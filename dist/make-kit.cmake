@@ -22,7 +22,8 @@ set(runnable ${readable} OWNER_EXECUTE GROUP_EXECUTE WORLD_EXECUTE)
 file(COPY_FILE "${SOURCE}/build/windows-release/zorv.exe" "${STAGING}/zorv.exe")
 file(COPY_FILE "${SOURCE}/build/release/zorv" "${STAGING}/zorv-linux")
 file(COPY_FILE "${SOURCE}/build/release-arm64/zorv" "${STAGING}/zorv-linux-arm64")
-file(CHMOD "${STAGING}/zorv.exe" PERMISSIONS ${readable})
+file(COPY_FILE "${SOURCE}/build/web/zorv.html" "${STAGING}/zorv.html")
+file(CHMOD "${STAGING}/zorv.exe" "${STAGING}/zorv.html" PERMISSIONS ${readable})
 file(CHMOD "${STAGING}/zorv-linux" "${STAGING}/zorv-linux-arm64" PERMISSIONS ${runnable})
 # Read on Windows by the card's owner: CR LF line ends.
 set(PROJECT_VERSION "${VERSION}")
@@ -31,8 +32,9 @@ configure_file("${SOURCE}/LICENSE" "${STAGING}/LICENSE.txt" @ONLY NEWLINE_STYLE 
 file(CHMOD "${STAGING}/README.txt" "${STAGING}/LICENSE.txt" PERMISSIONS ${readable})
 
 set(zip "zorv-${VERSION}.zip")
-set(programs zorv.exe zorv-linux zorv-linux-arm64)
-set(entries ${programs} README.txt LICENSE.txt)
+# The tag file generators: the programs and the page.
+set(generators zorv.exe zorv-linux zorv-linux-arm64 zorv.html)
+set(entries ${generators} README.txt LICENSE.txt)
 # A zip's entry times are local times: in UTC, so that the place of the build does not show. -X
 # leaves out the owner and the times beyond the one; -D, entries for folders.
 execute_process(COMMAND touch -d "@${epoch}" ${entries} WORKING_DIRECTORY "${STAGING}"
@@ -40,12 +42,12 @@ execute_process(COMMAND touch -d "@${epoch}" ${entries} WORKING_DIRECTORY "${STA
 execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC zip -X -D -q "${zip}" ${entries}
                 WORKING_DIRECTORY "${STAGING}" COMMAND_ERROR_IS_FATAL ANY)
 file(RENAME "${STAGING}/${zip}" "${KIT}/${zip}")
-foreach(program IN LISTS programs)
-    file(COPY "${STAGING}/${program}" DESTINATION "${KIT}")
+foreach(generator IN LISTS generators)
+    file(COPY "${STAGING}/${generator}" DESTINATION "${KIT}")
 endforeach()
 
 set(sums "")
-foreach(file IN ITEMS ${zip} ${programs})
+foreach(file IN ITEMS ${zip} ${generators})
     file(SHA256 "${KIT}/${file}" sum)
     string(APPEND sums "${sum}  ${file}\n")
 endforeach()

@@ -45,11 +45,11 @@ class Kit : public testing::Test {
     TempFolder card; // where the user unzips it
 };
 
-TEST_F(Kit, HoldsTheReleasesAndTheUsersFilesAtItsRoot)
+TEST_F(Kit, HoldsTheProgramsThePageAndTheUsersFilesAtItsRoot)
 {
     EXPECT_THAT(linesOf(commandOutput("zipinfo -1 '" + zip.string() + "'")),
-                testing::ElementsAre("zorv.exe", "zorv-linux", "zorv-linux-arm64", "README.txt",
-                                     "LICENSE.txt"));
+                testing::ElementsAre("zorv.exe", "zorv-linux", "zorv-linux-arm64", "zorv.html",
+                                     "README.txt", "LICENSE.txt"));
     struct Entry {
         const char* name;
         const char* build; // what it must be, byte for byte
@@ -58,6 +58,7 @@ TEST_F(Kit, HoldsTheReleasesAndTheUsersFilesAtItsRoot)
     for (const Entry entry : {Entry{"zorv.exe", ZORV_RELEASE_EXECUTABLE, 0644},
                               Entry{"zorv-linux", ZORV_LINUX_RELEASE, 0755},
                               Entry{"zorv-linux-arm64", ZORV_LINUX_ARM64_RELEASE, 0755},
+                              Entry{"zorv.html", ZORV_WEB_PAGE, 0644},
                               Entry{"README.txt", nullptr, 0644}}) {
         if (entry.build != nullptr) {
             EXPECT_TRUE(fileContent(card / entry.name) == fileContent(entry.build))
@@ -94,7 +95,7 @@ TEST_F(Kit, ReadmeAndLicenceArePlainTextThatEveryWindowsEditorShows)
                 testing::StartsWith("MIT License\n\nCopyright (c) 2026 the zorv authors\n"));
 }
 
-TEST(KitChecksums, ListTheZipAndTheProgramsAndCheckOut)
+TEST(KitChecksums, ListTheZipTheProgramsAndThePageAndCheckOut)
 {
     const std::string sums = fileContent(kitFolder / "SHA256SUMS").value_or("");
     std::vector<std::string> names;
@@ -103,7 +104,7 @@ TEST(KitChecksums, ListTheZipAndTheProgramsAndCheckOut)
         names.push_back(line.substr(66));
     }
     EXPECT_THAT(names, testing::ElementsAre(zip.filename().string(), "zorv.exe", "zorv-linux",
-                                            "zorv-linux-arm64"));
+                                            "zorv-linux-arm64", "zorv.html"));
     EXPECT_EQ(
         std::system(("cd '" + kitFolder.string() + "' && sha256sum --quiet -c SHA256SUMS").c_str()),
         0);

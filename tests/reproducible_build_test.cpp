@@ -1,5 +1,5 @@
 // Two clean clones of the same commit, in folders of different names and depths, give the same
-// kit byte for byte: the zip, its checksums, the release zorv.exe and the Linux programs. Whoever has
+// kit byte for byte: the zip, its checksums, the release zorv.exe, the Linux programs and the page. Whoever has
 // the sources can rebuild what is on a card and compare. (The clones hold what is committed: a
 // change that is not is not in them.)
 #include "support/files.h"
@@ -41,7 +41,7 @@ TEST(ReproducibleBuild, TwoCleanClonesInDifferentFoldersGiveTheSameKit)
     for (const std::string& file :
          {"dist/zorv-" + version + ".zip", std::string("dist/SHA256SUMS"),
           std::string("windows-release/zorv.exe"), std::string("release/zorv"),
-          std::string("release-arm64/zorv")}) {
+          std::string("release-arm64/zorv"), std::string("web/zorv.html")}) {
         const std::optional<std::string> built = fileContent(one / "build" / file);
         ASSERT_TRUE(built) << file;
         EXPECT_TRUE(built == fileContent(other / "build" / file))

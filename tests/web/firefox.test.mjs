@@ -1,0 +1,112 @@
+// The page in Firefox ESR, which has no save dialog for pages: the click, made with the keyboard
+// alone, hands tag.txt over as a download. Firefox takes its regional settings from the system's
+// (LANG, with locales of the test's own) and its time zone from TZ.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
+import { outcomeLines, pageUrl, scratchFolder, startFirefox } from "./support/browsers.mjs";
+import { buildLocale } from "./support/locales.mjs";
+import { fixClock, fixedMoment, tagLinesBetween } from "./support/moments.mjs";
+
+// Firefox writes a download under another name first, and renames it once it is whole.
+async function takeDownload(file, patience = 10000) {
+  const deadline = Date.now() + patience;
+  while (!fs.existsSync(file)) {
+    if (Date.now() > deadline) {
+      throw new Error(`nothing was downloaded as ${file}: ${fs.readdirSync(path.dirname(file))}`);
+    }
+    await sleep(100);
+  }
+  const content = fs.readFileSync(file);
+  fs.rmSync(file); // so that the next download has the same name
+  return content;
+}
+
+async function openPage(browser) {
+  const page = await browser.newPage();
+  page.requests = [];
+  page.on("request", (request) => page.requests.push(request.url()));
+  await page.goto(pageUrl);
+  await page.waitForSelector("#write:not([hidden])", { timeout: 10000 });
+  return page;
+}
+
+// Presses the button with the keyboard alone, as its first stop; the outcome's lines.
+async function pressTheButton(page) {
+  await page.keyboard.press("Tab");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "write");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.getElementById("outcome").childElementCount > 0);
+  return outcomeLines(page);
+}
+
+for (const { language, timeZone, separator, fixedLine } of [
+  {
+    language: "fi_FI",
+    timeZone: "Europe/Helsinki",
+    separator: ".",
+    fixedLine: "[date] 2025/01/07 09.05.03",
+  },
+  {
+    language: "en_US",
+    timeZone: "America/New_York",
+    separator: ":",
+    fixedLine: "[date] 2025/01/07 09:05:03",
+  },
+]) {
+  describe(`${language} in ${timeZone}`, () => {
+    let locales;
+    let downloads;
+    let browser;
+
+    before(async () => {
+      locales = scratchFolder("locales");
+      buildLocale(locales, language);
+      downloads = scratchFolder("downloads");
+      browser = await startFirefox(downloads, {
+        LANG: `${language}.UTF-8`,
+        LC_ALL: "",
+        LOCPATH: locales,
+        TZ: timeZone,
+      });
+    });
+
+    after(async () => {
+      await browser?.close();
+      for (const folder of [locales, downloads]) {
+        fs.rmSync(folder, { recursive: true, force: true });
+      }
+    });
+
+    test("downloads tag.txt with the line and CR LF, and says where it went", async () => {
+      const page = await openPage(browser);
+      assert.equal(await page.evaluate(() => typeof window.showSaveFilePicker), "undefined");
+      const pressed = Date.now();
+      const lines = await pressTheButton(page);
+      const possibleLines = tagLinesBetween(pressed, Date.now(), timeZone, separator);
+
+      assert.equal(lines.length, 3, lines.join("\n"));
+      assert.equal(lines[0], "tag file downloaded. content:");
+      assert.ok(possibleLines.includes(lines[1]), `${lines[1]} is none of ${possibleLines}`);
+      assert.equal(lines[2], "Move tag.txt from your downloads to the top folder of the card.");
+      const file = await takeDownload(path.join(downloads, "tag.txt"));
+      assert.equal(file.toString("latin1"), `${lines[1]}\r\n`);
+      // Firefox reports what goes over a network, not the page's own file or its download.
+      assert.deepEqual(
+        page.requests.filter((url) => url !== pageUrl && !url.startsWith("blob:")),
+        [],
+      );
+    });
+
+    test("at a fixed moment: the line to the whole second", async (t) => {
+      const page = await openPage(browser);
+      await page.evaluate(fixClock, fixedMoment);
+      assert.equal((await pressTheButton(page))[1], fixedLine);
+      const file = await takeDownload(path.join(downloads, "tag.txt"));
+      assert.equal(file.toString("latin1"), `${fixedLine}\r\n`);
+      t.diagnostic(`Firefox ${await browser.version()}, ${language}: ${fixedLine}`);
+    });
+  });
+}

@@ -1,0 +1,51 @@
+// The page as a file: one file that a card or a download can hold, that asks for nothing else, and
+// whose Content-Security-Policy lets in its own inline script and style alone.
+import assert from "node:assert/strict";
+import crypto from "node:crypto";
+import fs from "node:fs";
+import { test } from "node:test";
+import { pagePath } from "./support/browsers.mjs";
+
+const page = fs.readFileSync(pagePath, "utf8");
+
+function inlineTexts(element) {
+  return [...page.matchAll(new RegExp(`<${element}>(.*?)</${element}>`, "gs"))].map(
+    (match) => match[1],
+  );
+}
+
+function hashSource(text) {
+  return `'sha256-${crypto.createHash("sha256").update(text).digest("base64")}'`;
+}
+
+test("is at most 16 KiB and refers to no other file", () => {
+  assert.ok(fs.statSync(pagePath).size <= 16 * 1024, `${fs.statSync(pagePath).size} bytes`);
+  assert.doesNotMatch(page, /\b(src|href)=|url\(|@import|https?:/);
+});
+
+test("lets in nothing but its inline script and style, by their hashes, and the module", () => {
+  const policy = /<meta http-equiv="Content-Security-Policy" content="([^"]*)">/.exec(page)?.[1];
+  assert.ok(policy, "no Content-Security-Policy");
+  const directives = Object.fromEntries(
+    policy.split(";").map((directive) => {
+      const [name, ...sources] = directive.trim().split(/\s+/);
+      return [name, sources];
+    }),
+  );
+  const scripts = inlineTexts("script");
+  const styles = inlineTexts("style");
+  assert.equal(scripts.length, 1);
+  assert.equal(styles.length, 1);
+  assert.deepEqual(directives["default-src"], ["'none'"]);
+  assert.deepEqual(directives["script-src"], [hashSource(scripts[0]), "'wasm-unsafe-eval'"]);
+  assert.deepEqual(directives["style-src"], [hashSource(styles[0])]);
+  assert.doesNotMatch(page, /style=/, "an inline style attribute, which the policy blocks");
+});
+
+test("has its status element, empty, from the start, and names its version", () => {
+  assert.match(page, /<div id="outcome" role="status"><\/div>/);
+  assert.match(
+    page,
+    new RegExp(`<footer>zorv ${process.env.ZORV_VERSION.replaceAll(".", "\\.")}</footer>`),
+  );
+});

@@ -1,0 +1,68 @@
+// Debian's browsers, started as a user's would be: Chromium with a window (its save dialog needs
+// one) and Firefox ESR headless, both through puppeteer-core; and WebKitGTK, the engine of
+// Safari's family, through its own WebDriver.
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+import puppeteer from "puppeteer-core";
+
+// The page that the kit holds: what the user opens.
+export const pagePath = process.env.ZORV_PAGE;
+export const pageUrl = pathToFileURL(pagePath).href;
+
+export function scratchFolder(name) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), `zorv-${name}-`));
+}
+
+// This machine's network is closed: Chromium's own connections (updates, sync) are turned off.
+export async function startChromium(display, moreArguments = []) {
+  return puppeteer.launch({
+    executablePath: "/usr/bin/chromium",
+    headless: false,
+    env: { ...process.env, DISPLAY: display.name },
+    userDataDir: scratchFolder("chromium"),
+    args: [
+      "--no-sandbox", // as root
+      "--disable-gpu",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+      "--window-position=0,0",
+      "--window-size=800,600",
+      ...moreArguments,
+    ],
+  });
+}
+
+// Firefox ESR, headless, saving downloads into the folder given without asking; with the regional
+// settings of the environment's LANG (and LOCPATH), and its TZ.
+export async function startFirefox(downloads, environment = {}) {
+  return puppeteer.launch({
+    browser: "firefox",
+    executablePath: "/usr/bin/firefox-esr",
+    headless: true,
+    env: { ...process.env, ...environment },
+    extraPrefsFirefox: {
+      "browser.download.dir": downloads,
+      "browser.download.folderList": 2,
+      "browser.download.useDownloadDir": true,
+      "browser.download.always_ask_before_handling_new_types": false,
+      "intl.regional_prefs.use_os_locales": true,
+    },
+  });
+}
+
+// The page's outcome: the lines of its status element.
+export async function outcomeLines(page) {
+  return page.$$eval("#outcome p", (paragraphs) => paragraphs.map((p) => p.textContent));
+}
+
+// Opens the page in a new tab, and waits for its button: the module has been compiled then.
+export async function openPage(browser) {
+  const page = await browser.newPage();
+  await page.goto(pageUrl);
+  await page.waitForSelector("#write:not([hidden])", { timeout: 10000 });
+  return page;
+}

@@ -1,0 +1,44 @@
+// What the tag line must read for a click between two moments: every whole second between them,
+// as the clock reads it in the time zone, with the separator given.
+export function tagLinesBetween(before, after, timeZone, separator) {
+  const format = new Intl.DateTimeFormat("en-US", {
+    timeZone,
+    year: "numeric",
+    month: "2-digit",
+    day: "2-digit",
+    hour: "2-digit",
+    minute: "2-digit",
+    second: "2-digit",
+    hourCycle: "h23",
+  });
+  const lines = [];
+  for (let moment = Math.floor(before / 1000) * 1000; moment <= after; moment += 1000) {
+    const field = Object.fromEntries(
+      format.formatToParts(moment).map((part) => [part.type, part.value]),
+    );
+    const time = [field.hour, field.minute, field.second].join(separator);
+    lines.push(`[date] ${field.year}/${field.month}/${field.day} ${time}`);
+  }
+  return lines;
+}
+
+// Makes the page's clock read the moment given (Date's fields, month from 0, in the browser's own
+// time zone) from now on. A stand-in for the computer's clock, which cannot be set for one browser
+// here; the browser's regional settings stay real. Run in the page, after it has loaded.
+export function fixClock(fields) {
+  const fixed = new Date(...fields).getTime();
+  const RealDate = Date;
+  window.Date = class extends RealDate {
+    constructor(...moment) {
+      super(...(moment.length > 0 ? moment : [fixed]));
+    }
+
+    static now() {
+      return fixed;
+    }
+  };
+}
+
+// The moment of the fixed-clock cases: the tag line's example, a moment before the next second.
+export const fixedMoment = [2025, 0, 7, 9, 5, 3, 999];
+export const beyondTheLastYear = [10000, 0, 1, 0, 0, 0, 0];

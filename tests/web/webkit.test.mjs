@@ -1,0 +1,121 @@
+// The page in WebKitGTK, the engine of Safari's family, which has no save dialog for pages: it
+// loads under its Content-Security-Policy, compiles its module, and hands tag.txt over as a
+// download. WebKitGTK takes its regional settings from the system's (LANG, with locales of the
+// test's own) and its time zone from TZ; it saves downloads into HOME.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
+import { pageUrl, scratchFolder } from "./support/browsers.mjs";
+import { VirtualDisplay } from "./support/display.mjs";
+import { buildLocale } from "./support/locales.mjs";
+import { fixClock, fixedMoment, tagLinesBetween } from "./support/moments.mjs";
+import { WebKit } from "./support/webdriver.mjs";
+
+let display;
+
+before(async () => {
+  display = await VirtualDisplay.start();
+});
+
+after(() => display?.stop());
+
+for (const { language, timeZone, separator, fixedLine } of [
+  {
+    language: "fi_FI",
+    timeZone: "Europe/Helsinki",
+    separator: ".",
+    fixedLine: "[date] 2025/01/07 09.05.03",
+  },
+  {
+    language: "en_US",
+    timeZone: "America/Chicago",
+    separator: ":",
+    fixedLine: "[date] 2025/01/07 09:05:03",
+  },
+]) {
+  describe(`${language} in ${timeZone}`, () => {
+    let locales;
+    let home;
+    let webKit;
+
+    before(async () => {
+      locales = scratchFolder("locales");
+      buildLocale(locales, language);
+      home = scratchFolder("home");
+      webKit = await WebKit.start(display, {
+        HOME: home,
+        LANG: `${language}.UTF-8`,
+        LC_ALL: "",
+        LOCPATH: locales,
+        TZ: timeZone,
+      });
+    });
+
+    after(async () => {
+      await webKit?.stop();
+      for (const folder of [locales, home]) {
+        fs.rmSync(folder, { recursive: true, force: true });
+      }
+    });
+
+    // The downloaded file, once it is whole (it may be written under another name first), taken
+    // away so that the next download has the same name.
+    async function takeDownload(name, patience = 10000) {
+      const deadline = Date.now() + patience;
+      for (;;) {
+        const found = fs
+          .readdirSync(home, { recursive: true })
+          .find((file) => path.basename(file) === name);
+        if (found !== undefined) {
+          const content = fs.readFileSync(path.join(home, found));
+          fs.rmSync(path.join(home, found));
+          return content;
+        }
+        if (Date.now() > deadline) {
+          throw new Error(`nothing was downloaded as ${name}: ${fs.readdirSync(home)}`);
+        }
+        await sleep(100);
+      }
+    }
+
+    // Opens the page and waits for its button: its module has been compiled then.
+    async function openPage() {
+      await webKit.open(pageUrl);
+      await webKit.waitUntil("return !document.getElementById('write').hidden");
+      return webKit.element("#write");
+    }
+
+    async function click(button) {
+      await webKit.click(button);
+      await webKit.waitUntil("return document.getElementById('outcome').childElementCount > 0");
+      return webKit.run(
+        "return [...document.querySelectorAll('#outcome p')].map((p) => p.textContent)",
+      );
+    }
+
+    test("runs its module under its Content-Security-Policy and downloads tag.txt", async () => {
+      const button = await openPage();
+      assert.equal(await webKit.isDisplayed(button), true);
+      assert.equal(await webKit.run("return typeof window.showSaveFilePicker"), "undefined");
+
+      const clicked = Date.now();
+      const lines = await click(button);
+      const possibleLines = tagLinesBetween(clicked, Date.now(), timeZone, separator);
+      assert.equal(lines.length, 3, lines.join("\n"));
+      assert.equal(lines[0], "tag file downloaded. content:");
+      assert.ok(possibleLines.includes(lines[1]), `${lines[1]} is none of ${possibleLines}`);
+      assert.equal(lines[2], "Move tag.txt from your downloads to the top folder of the card.");
+      assert.equal((await takeDownload("tag.txt")).toString("latin1"), `${lines[1]}\r\n`);
+    });
+
+    test("at a fixed moment: the line to the whole second", async (t) => {
+      const button = await openPage();
+      await webKit.run(`(${fixClock})(arguments[0])`, [fixedMoment]);
+      assert.equal((await click(button))[1], fixedLine);
+      assert.equal((await takeDownload("tag.txt")).toString("latin1"), `${fixedLine}\r\n`);
+      t.diagnostic(`${webKit.version}, ${language}: ${fixedLine}`);
+    });
+  });
+}

@@ -2,6 +2,7 @@
 // it) against the native line: the same bytes for the same moment and separator. The module runs
 // in Node.js, outside a browser; the browsers' own runs are the page's tests in tests/web.
 #include "support/files.h"
+#include "support/moment.h"
 #include "tag/tag_line.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 namespace {
 
+using testing_clock::moment;
 using testing_files::commandOutput;
 
 // The tag file that the module makes for the moment's fields (year, month, day, hour, minute,
@@ -48,27 +50,21 @@ TEST_P(PageModule, MakesTheNativeLineAndCrLf)
               expected);
 }
 
-constexpr SYSTEMTIME at(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second,
-                        WORD milliseconds = 0)
-{
-    return {year, month, 0, day, hour, minute, second, milliseconds};
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Kit, PageModule,
     testing::Values(
-        ModuleCase{"AMorning", at(2025, 1, 7, 9, 5, 3, 250), ":", ':'},
-        ModuleCase{"Midnight", at(2025, 1, 1, 0, 0, 0), ":", ':'},
-        ModuleCase{"OnePmOnTheTwentyFourHourClock", at(2025, 6, 15, 13, 0, 0), ":", ':'},
+        ModuleCase{"AMorning", moment(2025, 1, 7, 9, 5, 3, 250), ":", ':'},
+        ModuleCase{"Midnight", moment(2025, 1, 1, 0, 0, 0), ":", ':'},
+        ModuleCase{"OnePmOnTheTwentyFourHourClock", moment(2025, 6, 15, 13, 0, 0), ":", ':'},
         // The module takes whole seconds: the page drops the milliseconds, never rounds them.
-        ModuleCase{"TheYearsLastMoment", at(2025, 12, 31, 23, 59, 59, 999), ":", ':'},
-        ModuleCase{"TheLastYearTheLineHolds", at(9999, 12, 31, 23, 59, 59), ":", ':'},
-        ModuleCase{"AYearBeyond9999", at(10000, 1, 1, 0, 0, 0), ":", ':'},
-        ModuleCase{"Finnish", at(2025, 1, 7, 9, 5, 3), ".", '.'},
-        ModuleCase{"NoSeparator", at(2025, 1, 7, 9, 5, 3), "", std::nullopt},
-        ModuleCase{"FrenchCanadianLongerThanOneCharacter", at(2025, 1, 7, 9, 5, 3), " h ", ':'},
-        ModuleCase{"OneCharacterBeyondAscii", at(2025, 1, 7, 9, 5, 3), "\xE6\x99\x82", ':'},
-        ModuleCase{"AControlCharacter", at(2025, 1, 7, 9, 5, 3), "\t", ':'}),
+        ModuleCase{"TheYearsLastMoment", moment(2025, 12, 31, 23, 59, 59, 999), ":", ':'},
+        ModuleCase{"TheLastYearTheLineHolds", moment(9999, 12, 31, 23, 59, 59), ":", ':'},
+        ModuleCase{"AYearBeyond9999", moment(10000, 1, 1, 0, 0, 0), ":", ':'},
+        ModuleCase{"Finnish", moment(2025, 1, 7, 9, 5, 3), ".", '.'},
+        ModuleCase{"NoSeparator", moment(2025, 1, 7, 9, 5, 3), "", std::nullopt},
+        ModuleCase{"FrenchCanadianLongerThanOneCharacter", moment(2025, 1, 7, 9, 5, 3), " h ", ':'},
+        ModuleCase{"OneCharacterBeyondAscii", moment(2025, 1, 7, 9, 5, 3), "\xE6\x99\x82", ':'},
+        ModuleCase{"AControlCharacter", moment(2025, 1, 7, 9, 5, 3), "\t", ':'}),
     [](const testing::TestParamInfo<ModuleCase>& param) { return std::string(param.param.name); });
 
 // A browser's clock reads years up to 275760: beyond what the moment's fields hold, nothing, rather

@@ -1,14 +1,11 @@
+#include "support/moment.h"
 #include "tag/tag_line.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-SYSTEMTIME moment(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second,
-                  WORD milliseconds = 0)
-{
-    return SYSTEMTIME{year, month, 0, day, hour, minute, second, milliseconds};
-}
+using testing_clock::moment;
 
 struct LineCase {
     const char* name;

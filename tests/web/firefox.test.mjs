@@ -3,26 +3,16 @@
 // (LANG, with locales of the test's own) and its time zone from TZ.
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { setTimeout as sleep } from "node:timers/promises";
-import { outcomeLines, pageUrl, scratchFolder, startFirefox } from "./support/browsers.mjs";
-import { buildLocale } from "./support/locales.mjs";
-import { fixClock, fixedMoment, tagLinesBetween } from "./support/moments.mjs";
-
-// Firefox writes a download under another name first, and renames it once it is whole.
-async function takeDownload(file, patience = 10000) {
-  const deadline = Date.now() + patience;
-  while (!fs.existsSync(file)) {
-    if (Date.now() > deadline) {
-      throw new Error(`nothing was downloaded as ${file}: ${fs.readdirSync(path.dirname(file))}`);
-    }
-    await sleep(100);
-  }
-  const content = fs.readFileSync(file);
-  fs.rmSync(file); // so that the next download has the same name
-  return content;
-}
+import {
+  outcomeLines,
+  pageUrl,
+  scratchFolder,
+  startFirefox,
+  takeDownload,
+} from "./support/browsers.mjs";
+import { regionEnvironment } from "./support/locales.mjs";
+import { fixClock, fixedMoment, systemRegions, tagLinesBetween } from "./support/moments.mjs";
 
 async function openPage(browser) {
   const page = await browser.newPage();
@@ -42,20 +32,8 @@ async function pressTheButton(page) {
   return outcomeLines(page);
 }
 
-for (const { language, timeZone, separator, fixedLine } of [
-  {
-    language: "fi_FI",
-    timeZone: "Europe/Helsinki",
-    separator: ".",
-    fixedLine: "[date] 2025/01/07 09.05.03",
-  },
-  {
-    language: "en_US",
-    timeZone: "America/New_York",
-    separator: ":",
-    fixedLine: "[date] 2025/01/07 09:05:03",
-  },
-]) {
+for (const region of systemRegions) {
+  const { language, timeZone, separator, fixedLine } = region;
   describe(`${language} in ${timeZone}`, () => {
     let locales;
     let downloads;
@@ -63,14 +41,8 @@ for (const { language, timeZone, separator, fixedLine } of [
 
     before(async () => {
       locales = scratchFolder("locales");
-      buildLocale(locales, language);
       downloads = scratchFolder("downloads");
-      browser = await startFirefox(downloads, {
-        LANG: `${language}.UTF-8`,
-        LC_ALL: "",
-        LOCPATH: locales,
-        TZ: timeZone,
-      });
+      browser = await startFirefox(downloads, regionEnvironment(region, locales));
     });
 
     after(async () => {
@@ -91,7 +63,7 @@ for (const { language, timeZone, separator, fixedLine } of [
       assert.equal(lines[0], "tag file downloaded. content:");
       assert.ok(possibleLines.includes(lines[1]), `${lines[1]} is none of ${possibleLines}`);
       assert.equal(lines[2], "Move tag.txt from your downloads to the top folder of the card.");
-      const file = await takeDownload(path.join(downloads, "tag.txt"));
+      const file = await takeDownload(downloads, "tag.txt");
       assert.equal(file.toString("latin1"), `${lines[1]}\r\n`);
       // Firefox reports what goes over a network, not the page's own file or its download.
       assert.deepEqual(
@@ -104,7 +76,7 @@ for (const { language, timeZone, separator, fixedLine } of [
       const page = await openPage(browser);
       await page.evaluate(fixClock, fixedMoment);
       assert.equal((await pressTheButton(page))[1], fixedLine);
-      const file = await takeDownload(path.join(downloads, "tag.txt"));
+      const file = await takeDownload(downloads, "tag.txt");
       assert.equal(file.toString("latin1"), `${fixedLine}\r\n`);
       t.diagnostic(`Firefox ${await browser.version()}, ${language}: ${fixedLine}`);
     });

@@ -4,13 +4,11 @@
 // test's own) and its time zone from TZ; it saves downloads into HOME.
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { setTimeout as sleep } from "node:timers/promises";
-import { pageUrl, scratchFolder } from "./support/browsers.mjs";
+import { pageUrl, scratchFolder, takeDownload } from "./support/browsers.mjs";
 import { VirtualDisplay } from "./support/display.mjs";
-import { buildLocale } from "./support/locales.mjs";
-import { fixClock, fixedMoment, tagLinesBetween } from "./support/moments.mjs";
+import { regionEnvironment } from "./support/locales.mjs";
+import { fixClock, fixedMoment, systemRegions, tagLinesBetween } from "./support/moments.mjs";
 import { WebKit } from "./support/webdriver.mjs";
 
 let display;
@@ -21,20 +19,8 @@ before(async () => {
 
 after(() => display?.stop());
 
-for (const { language, timeZone, separator, fixedLine } of [
-  {
-    language: "fi_FI",
-    timeZone: "Europe/Helsinki",
-    separator: ".",
-    fixedLine: "[date] 2025/01/07 09.05.03",
-  },
-  {
-    language: "en_US",
-    timeZone: "America/Chicago",
-    separator: ":",
-    fixedLine: "[date] 2025/01/07 09:05:03",
-  },
-]) {
+for (const region of systemRegions) {
+  const { language, timeZone, separator, fixedLine } = region;
   describe(`${language} in ${timeZone}`, () => {
     let locales;
     let home;
@@ -42,15 +28,8 @@ for (const { language, timeZone, separator, fixedLine } of [
 
     before(async () => {
       locales = scratchFolder("locales");
-      buildLocale(locales, language);
       home = scratchFolder("home");
-      webKit = await WebKit.start(display, {
-        HOME: home,
-        LANG: `${language}.UTF-8`,
-        LC_ALL: "",
-        LOCPATH: locales,
-        TZ: timeZone,
-      });
+      webKit = await WebKit.start(display, { HOME: home, ...regionEnvironment(region, locales) });
     });
 
     after(async () => {
@@ -59,26 +38,6 @@ for (const { language, timeZone, separator, fixedLine } of [
         fs.rmSync(folder, { recursive: true, force: true });
       }
     });
-
-    // The downloaded file, once it is whole (it may be written under another name first), taken
-    // away so that the next download has the same name.
-    async function takeDownload(name, patience = 10000) {
-      const deadline = Date.now() + patience;
-      for (;;) {
-        const found = fs
-          .readdirSync(home, { recursive: true })
-          .find((file) => path.basename(file) === name);
-        if (found !== undefined) {
-          const content = fs.readFileSync(path.join(home, found));
-          fs.rmSync(path.join(home, found));
-          return content;
-        }
-        if (Date.now() > deadline) {
-          throw new Error(`nothing was downloaded as ${name}: ${fs.readdirSync(home)}`);
-        }
-        await sleep(100);
-      }
-    }
 
     // Opens the page and waits for its button: its module has been compiled then.
     async function openPage() {
@@ -107,14 +66,14 @@ for (const { language, timeZone, separator, fixedLine } of [
       assert.equal(lines[0], "tag file downloaded. content:");
       assert.ok(possibleLines.includes(lines[1]), `${lines[1]} is none of ${possibleLines}`);
       assert.equal(lines[2], "Move tag.txt from your downloads to the top folder of the card.");
-      assert.equal((await takeDownload("tag.txt")).toString("latin1"), `${lines[1]}\r\n`);
+      assert.equal((await takeDownload(home, "tag.txt")).toString("latin1"), `${lines[1]}\r\n`);
     });
 
     test("at a fixed moment: the line to the whole second", async (t) => {
       const button = await openPage();
       await webKit.run(`(${fixClock})(arguments[0])`, [fixedMoment]);
       assert.equal((await click(button))[1], fixedLine);
-      assert.equal((await takeDownload("tag.txt")).toString("latin1"), `${fixedLine}\r\n`);
+      assert.equal((await takeDownload(home, "tag.txt")).toString("latin1"), `${fixedLine}\r\n`);
       t.diagnostic(`${webKit.version}, ${language}: ${fixedLine}`);
     });
   });

@@ -4,6 +4,7 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
 import { pathToFileURL } from "node:url";
 import puppeteer from "puppeteer-core";
 
@@ -65,4 +66,24 @@ export async function openPage(browser) {
   await page.goto(pageUrl);
   await page.waitForSelector("#write:not([hidden])", { timeout: 10000 });
   return page;
+}
+
+// A downloaded file, once it is whole (a browser may write it under another name first), anywhere
+// in the folder; taken away, so that the next download gets the same name.
+export async function takeDownload(folder, name, patience = 10000) {
+  const deadline = Date.now() + patience;
+  for (;;) {
+    const found = fs
+      .readdirSync(folder, { recursive: true })
+      .find((file) => path.basename(file) === name);
+    if (found !== undefined) {
+      const content = fs.readFileSync(path.join(folder, found));
+      fs.rmSync(path.join(folder, found));
+      return content;
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`nothing was downloaded as ${name}: ${fs.readdirSync(folder)}`);
+    }
+    await sleep(100);
+  }
 }

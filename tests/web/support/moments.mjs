@@ -42,3 +42,21 @@ export function fixClock(fields) {
 // The moment of the fixed-clock cases: the tag line's example, a moment before the next second.
 export const fixedMoment = [2025, 0, 7, 9, 5, 3, 999];
 export const beyondTheLastYear = [10000, 0, 1, 0, 0, 0, 0];
+
+// Regional settings as a system gives them to a browser that takes them from it (Firefox, WebKitGTK):
+// a glibc locale and a time zone; the separator that the line takes there, and its line at the
+// fixed moment.
+export const systemRegions = [
+  {
+    language: "fi_FI",
+    timeZone: "Europe/Helsinki",
+    separator: ".",
+    fixedLine: "[date] 2025/01/07 09.05.03",
+  },
+  {
+    language: "en_US",
+    timeZone: "America/New_York",
+    separator: ":",
+    fixedLine: "[date] 2025/01/07 09:05:03",
+  },
+];

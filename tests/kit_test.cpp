@@ -55,11 +55,11 @@ TEST_F(Kit, HoldsTheProgramsThePageAndTheUsersFilesAtItsRoot)
         const char* build; // what it must be, byte for byte
         unsigned mode;     // once unzipped: the Linux programs can be started
     };
-    for (const Entry entry : {Entry{"zorv.exe", ZORV_RELEASE_EXECUTABLE, 0644},
-                              Entry{"zorv-linux", ZORV_LINUX_RELEASE, 0755},
-                              Entry{"zorv-linux-arm64", ZORV_LINUX_ARM64_RELEASE, 0755},
-                              Entry{"zorv.html", ZORV_WEB_PAGE, 0644},
-                              Entry{"README.txt", nullptr, 0644}}) {
+    for (const Entry entry :
+         {Entry{"zorv.exe", ZORV_RELEASE_EXECUTABLE, 0644},
+          Entry{"zorv-linux", ZORV_LINUX_RELEASE, 0755},
+          Entry{"zorv-linux-arm64", ZORV_LINUX_ARM64_RELEASE, 0755},
+          Entry{"zorv.html", ZORV_WEB_PAGE, 0644}, Entry{"README.txt", nullptr, 0644}}) {
         if (entry.build != nullptr) {
             EXPECT_TRUE(fileContent(card / entry.name) == fileContent(entry.build))
                 << entry.name << " is not the build in " << entry.build;

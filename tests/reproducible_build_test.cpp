@@ -1,7 +1,7 @@
 // Two clean clones of the same commit, in folders of different names and depths, give the same
-// kit byte for byte: the zip, its checksums, the release zorv.exe, the Linux programs and the page. Whoever has
-// the sources can rebuild what is on a card and compare. (The clones hold what is committed: a
-// change that is not is not in them.)
+// kit byte for byte: the zip, its checksums, the release zorv.exe, the Linux programs and the page.
+// Whoever has the sources can rebuild what is on a card and compare. (The clones hold what is
+// committed: a change that is not is not in them.)
 #include "support/files.h"
 
 #include <cstdlib>

@@ -49,3 +49,13 @@ test("has its status element, empty, from the start, and names its version", () 
     new RegExp(`<footer>zorv ${process.env.ZORV_VERSION.replaceAll(".", "\\.")}</footer>`),
   );
 });
+
+test("holds a module that imports nothing and exports only what the page calls", () => {
+  const base64 = /const moduleBase64 = "([^"]*)"/.exec(page)[1];
+  const module = new WebAssembly.Module(Buffer.from(base64, "base64"));
+  assert.deepEqual(WebAssembly.Module.imports(module), []);
+  assert.deepEqual(
+    WebAssembly.Module.exports(module).map((entry) => entry.name),
+    ["memory", "composeTagFile", "tagFileContent", "momentBeyondTagLine"],
+  );
+});

@@ -22,6 +22,11 @@ execute_process(COMMAND ${ZORV_AARCH64_CXX} -print-file-name=include
 execute_process(COMMAND ${ZORV_AARCH64_CXX} -dumpversion
                 OUTPUT_VARIABLE compilerVersion OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(libstdcxxHeaders "/usr/${multiarch}/include/c++/${compilerVersion}")
-set(cHeaders "-isystem ${compilerHeaders} -isystem ${CMAKE_SYSROOT}/usr/include/${multiarch} -isystem ${CMAKE_SYSROOT}/usr/include")
+set(cHeaders "-isystem ${compilerHeaders}"
+             "-isystem ${CMAKE_SYSROOT}/usr/include/${multiarch} -isystem ${CMAKE_SYSROOT}/usr/include")
+set(cxxHeaders "-isystem ${libstdcxxHeaders} -isystem ${libstdcxxHeaders}/${multiarch}"
+               "-isystem ${libstdcxxHeaders}/backward" ${cHeaders})
+list(JOIN cHeaders " " cHeaders)
+list(JOIN cxxHeaders " " cxxHeaders)
 set(CMAKE_C_FLAGS_INIT "-nostdinc ${cHeaders}")
-set(CMAKE_CXX_FLAGS_INIT "-nostdinc -isystem ${libstdcxxHeaders} -isystem ${libstdcxxHeaders}/${multiarch} -isystem ${libstdcxxHeaders}/backward ${cHeaders}")
+set(CMAKE_CXX_FLAGS_INIT "-nostdinc ${cxxHeaders}")

@@ -11,7 +11,8 @@ std::array<char, longestTagLine + 2> tagFile;
 
 // A browser's regional time format gives the text between the hour and the minute. One printable
 // ASCII character is the separator, an empty text gives none, and anything else (longer, or not
-// ASCII, as French Canadian's " h ") gives ":", as a setting longer than one byte does on Windows.
+// ASCII, as French Canadian's " h ") gives ":", as the programs do with a setting longer than one
+// byte.
 TimeSeparator separatorOf(int length, int firstCharacter)
 {
     if (length == 0) {

@@ -60,14 +60,6 @@ export async function outcomeLines(page) {
   return page.$$eval("#outcome p", (paragraphs) => paragraphs.map((p) => p.textContent));
 }
 
-// Opens the page in a new tab, and waits for its button: the module has been compiled then.
-export async function openPage(browser) {
-  const page = await browser.newPage();
-  await page.goto(pageUrl);
-  await page.waitForSelector("#write:not([hidden])", { timeout: 10000 });
-  return page;
-}
-
 // A downloaded file, once it is whole (a browser may write it under another name first), anywhere
 // in the folder; taken away, so that the next download gets the same name.
 export async function takeDownload(folder, name, patience = 10000) {

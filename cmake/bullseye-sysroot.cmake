@@ -6,12 +6,8 @@
 # The C library, the kernel's headers and the X11 headers come from Debian 11's packages of that
 # architecture, unpacked into build/tools without being installed; the compiler's own libstdc++
 # headers serve, as the program uses nothing of the C++ library that needs linking.
-if(debianArchitecture STREQUAL "amd64")
-    set(sysrootName bullseye-sysroot)
-else()
-    set(sysrootName bullseye-${debianArchitecture}-sysroot)
-endif()
-cmake_path(SET CMAKE_SYSROOT NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/../build/tools/${sysrootName}")
+cmake_path(SET CMAKE_SYSROOT NORMALIZE
+           "${CMAKE_CURRENT_LIST_DIR}/../build/tools/bullseye-${debianArchitecture}-sysroot")
 if(NOT EXISTS "${CMAKE_SYSROOT}/usr/include/stdio.h")
     execute_process(
         COMMAND "${CMAKE_CURRENT_LIST_DIR}/../scripts/unpack-debian-package"

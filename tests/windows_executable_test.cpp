@@ -40,9 +40,10 @@ TEST(ReleaseExecutable, IsA32BitWindowsGuiProgramThatNeedsOnlySystemLibraries)
               (std::set<std::string>{"GDI32.DLL", "KERNEL32.DLL", "MSVCRT.DLL", "USER32.DLL"}));
 }
 
-TEST(ReleaseExecutable, FitsIn24KiB)
+// About 20 KiB of program and 12 KiB of icon, which Explorer shows in four sizes.
+TEST(ReleaseExecutable, FitsIn32KiB)
 {
-    EXPECT_LE(std::filesystem::file_size(ZORV_RELEASE_EXECUTABLE), 24U * 1024);
+    EXPECT_LE(std::filesystem::file_size(ZORV_RELEASE_EXECUTABLE), 32U * 1024);
 }
 
 } // namespace

@@ -46,7 +46,7 @@ function regionalTimeSeparator(moment) {
   return afterHour?.type === "literal" ? afterHour.value : "";
 }
 
-// The tag file's bytes for this moment, local time; empty when the line cannot hold it.
+// The tag file's bytes for the clock's moment now, local time; empty when the line cannot hold it.
 function composeTagFile(module) {
   const now = new Date();
   const separator = regionalTimeSeparator(now);
@@ -63,18 +63,33 @@ function composeTagFile(module) {
   return new Uint8Array(module.memory.buffer, module.tagFileContent(), size).slice();
 }
 
-// Writes the bytes into the file that the user picks, in place of what it held; false when the
-// user cancels the dialog.
-async function saveThroughDialog(bytes) {
+// The tag file's bytes for now, for writing: a moment that the line cannot hold fails the write.
+function tagFileNow(module) {
+  const bytes = composeTagFile(module);
+  if (bytes.length === 0) {
+    throw new RangeError("the clock is beyond the tag line");
+  }
+  return bytes;
+}
+
+function lineOf(bytes) {
+  return new TextDecoder().decode(bytes).trimEnd();
+}
+
+// Writes the tag file into the file that the user picks, in place of what it held, with the clock
+// read once the dialog has closed (finding the card in it may take a while); the bytes written, or
+// undefined when the user cancels the dialog.
+async function saveThroughDialog(module) {
   let file;
   try {
     file = await window.showSaveFilePicker({ suggestedName: "tag.txt" });
   } catch (error) {
     if (error.name === "AbortError") {
-      return false;
+      return undefined;
     }
     throw error;
   }
+  const bytes = tagFileNow(module);
   const writable = await file.createWritable();
   try {
     await writable.write(bytes);
@@ -83,35 +98,37 @@ async function saveThroughDialog(bytes) {
     await writable.abort().catch(() => {});
     throw error;
   }
-  return true;
+  return bytes;
 }
 
-function download(bytes) {
+function download(module) {
+  const bytes = tagFileNow(module);
   const link = document.createElement("a");
   link.href = URL.createObjectURL(new Blob([bytes], { type: "text/plain" }));
   link.download = "tag.txt";
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  return bytes;
 }
 
 async function writeTagFile(module) {
   outcome.replaceChildren();
-  const bytes = composeTagFile(module);
-  if (bytes.length === 0) {
+  if (composeTagFile(module).length === 0) {
     show(moduleText(module, module.momentBeyondTagLine()));
     return;
   }
-  const line = new TextDecoder().decode(bytes).trimEnd();
   try {
     if (!("showSaveFilePicker" in window)) {
-      download(bytes);
       show(
         "tag file downloaded. content:",
-        line,
+        lineOf(download(module)),
         "Move tag.txt from your downloads to the top folder of the card.",
       );
-    } else if (await saveThroughDialog(bytes)) {
-      show("tag file created. content:", line);
+      return;
+    }
+    const bytes = await saveThroughDialog(module);
+    if (bytes !== undefined) {
+      show("tag file created. content:", lineOf(bytes));
     }
   } catch {
     show("tag file save error!");
@@ -142,3 +159,75 @@ instantiateModule().then(
         "be too old, or have WebAssembly turned off.",
     ),
 );
+
+// The programs for download, in the order of the list, and the computers they are for.
+const programs = [
+  [/^zorv\.exe$/, "Windows"],
+  [/^zorv-linux$/, "Linux on x86_64"],
+  [/^zorv-linux-arm64$/, "Linux on ARM 64-bit"],
+  [/^zorv-[0-9.]+\.zip$/, "Everything in one zip"],
+];
+
+// Lists the programs that the site's SHA256SUMS names, with their sizes (from the server) and
+// SHA-256; shown only once all are known, and left out when any cannot be read (offline).
+async function listDownloads() {
+  const response = await fetch("SHA256SUMS", { cache: "no-cache" });
+  if (!response.ok) {
+    return;
+  }
+  const sums = (await response.text()).split("\n").map((line) => line.split("  "));
+  const items = [];
+  for (const [pattern, computer] of programs) {
+    const [sum, name] = sums.find(([, file]) => pattern.test(file ?? "")) ?? [];
+    if (name === undefined) {
+      continue;
+    }
+    const head = await fetch(name, { method: "HEAD", cache: "no-cache" });
+    const size = Number(head.headers.get("Content-Length"));
+    if (!head.ok || !size) {
+      return;
+    }
+    const link = document.createElement("a");
+    link.href = name;
+    link.textContent = name;
+    const hash = document.createElement("code");
+    hash.textContent = sum;
+    const item = document.createElement("li");
+    item.append(link, `: ${computer}, ${size.toLocaleString("en-US")} bytes. SHA-256 `, hash);
+    items.push(item);
+  }
+  if (items.length === 0) {
+    return;
+  }
+  const heading = document.createElement("h2");
+  heading.textContent = "The programs";
+  const advice = paragraph(
+    "On Windows or Linux, copy the program for your computer to the top folder of the card and " +
+      "start it there: it writes tag.txt beside itself.",
+  );
+  const list = document.createElement("ul");
+  list.append(...items);
+  const section = document.getElementById("downloads");
+  section.replaceChildren(heading, advice, list);
+  section.hidden = false;
+}
+
+// Served from a web address, the page is a site too: an app to install, with its manifest and
+// icons, that a service worker keeps working offline, and that offers the programs for download.
+// Opened from a file, it asks for nothing.
+if (location.protocol === "https:" || location.protocol === "http:") {
+  for (const [rel, href] of [
+    ["manifest", "manifest.webmanifest"],
+    ["icon", "favicon.ico"],
+    ["apple-touch-icon", "apple-touch-icon.png"],
+  ]) {
+    const link = document.createElement("link");
+    link.rel = rel;
+    link.href = href;
+    document.head.append(link);
+  }
+  window.addEventListener("load", () => {
+    navigator.serviceWorker?.register("service-worker.js").catch(() => {});
+    listDownloads().catch(() => {});
+  });
+}

@@ -3,13 +3,11 @@
 // image mounted through FUSE, read back once unmounted.
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import http from "node:http";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import {
   outcomeLines,
-  pagePath,
   pageUrl,
   scratchFolder,
   startChromium,
@@ -232,42 +230,7 @@ describe("at a fixed moment", () => {
   });
 });
 
-describe("from a web address, on a phone, in an old browser", () => {
-  test("served over http to a phone's width: the page is all that is asked for, and fits", async () => {
-    const asked = [];
-    const server = http.createServer((request, response) => {
-      asked.push(request.url);
-      response.setHeader("Content-Type", "text/html");
-      response.end(fs.readFileSync(pagePath));
-    });
-    server.listen(0, "127.0.0.1");
-    try {
-      const page = await browser.newPage();
-      await page.setViewport({
-        width: 320,
-        height: 640,
-        isMobile: true,
-        hasTouch: true,
-        deviceScaleFactor: 2,
-      });
-      await page.goto(`http://127.0.0.1:${server.address().port}/zorv.html`);
-      await page.waitForSelector("#write:not([hidden])", { timeout: 10000 });
-      await sleep(1000); // time for anything else that would be asked for
-      assert.deepEqual(asked, ["/zorv.html"]);
-
-      // Laid out in the phone's own width (its viewport), with nothing beyond it.
-      const layout = await page.evaluate(() => ({
-        width: window.innerWidth,
-        contentWidth: document.documentElement.scrollWidth,
-        button: document.getElementById("write").getBoundingClientRect().right,
-      }));
-      assert.equal(layout.width, 320, "not laid out in the phone's width");
-      assert.ok(layout.contentWidth <= 320 && layout.button <= 320, JSON.stringify(layout));
-    } finally {
-      server.close();
-    }
-  });
-
+describe("in an old browser", () => {
   // An engine without WebAssembly: browsers before 2017, and those that turn it off (Safari in
   // Lockdown Mode; V8 without its compilers, as here).
   test("a browser that cannot run the module says so and offers no button", async () => {

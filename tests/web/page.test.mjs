@@ -18,12 +18,15 @@ function hashSource(text) {
   return `'sha256-${crypto.createHash("sha256").update(text).digest("base64")}'`;
 }
 
-test("is at most 16 KiB and refers to no other file", () => {
+// Its script takes up the site's files only when the page is served (the browsers' tests show
+// that it asks for nothing opened from a file); its markup and style refer to none.
+test("is at most 16 KiB and its markup and style refer to no other file", () => {
   assert.ok(fs.statSync(pagePath).size <= 16 * 1024, `${fs.statSync(pagePath).size} bytes`);
-  assert.doesNotMatch(page, /\b(src|href)=|url\(|@import|https?:/);
+  const withoutScript = page.replace(/<script>.*<\/script>/s, "");
+  assert.doesNotMatch(withoutScript, /\b(src|href)=|url\(|@import|https?:/);
 });
 
-test("lets in nothing but its inline script and style, by their hashes, and the module", () => {
+test("lets in its inline script and style, by their hashes, the module, and its own site", () => {
   const policy = /<meta http-equiv="Content-Security-Policy" content="([^"]*)">/.exec(page)?.[1];
   assert.ok(policy, "no Content-Security-Policy");
   const directives = Object.fromEntries(
@@ -39,6 +42,21 @@ test("lets in nothing but its inline script and style, by their hashes, and the 
   assert.deepEqual(directives["default-src"], ["'none'"]);
   assert.deepEqual(directives["script-src"], [hashSource(scripts[0]), "'wasm-unsafe-eval'"]);
   assert.deepEqual(directives["style-src"], [hashSource(styles[0])]);
+  // Served: the downloads' list, the icons, the manifest and the service worker, from its origin.
+  for (const directive of ["connect-src", "img-src", "manifest-src", "worker-src"]) {
+    assert.deepEqual(directives[directive], ["'self'"], directive);
+  }
+  assert.deepEqual(Object.keys(directives).sort(), [
+    "base-uri",
+    "connect-src",
+    "default-src",
+    "form-action",
+    "img-src",
+    "manifest-src",
+    "script-src",
+    "style-src",
+    "worker-src",
+  ]);
   assert.doesNotMatch(page, /style=/, "an inline style attribute, which the policy blocks");
 });
 

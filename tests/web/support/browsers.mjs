@@ -17,11 +17,12 @@ export function scratchFolder(name) {
 }
 
 // This machine's network is closed: Chromium's own connections (updates, sync) are turned off.
-export async function startChromium(display, moreArguments = []) {
+// The environment given may add a HOME, whose NSS database lists the authorities it trusts.
+export async function startChromium(display, moreArguments = [], environment = {}) {
   return puppeteer.launch({
     executablePath: "/usr/bin/chromium",
     headless: false,
-    env: { ...process.env, DISPLAY: display.name },
+    env: { ...process.env, ...environment, DISPLAY: display.name },
     userDataDir: scratchFolder("chromium"),
     args: [
       "--no-sandbox", // as root

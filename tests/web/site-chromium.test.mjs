@@ -1,0 +1,327 @@
+// The site in Chromium, served by nginx over HTTPS with a certificate that Chromium trusts: the
+// page writes tag.txt through the save dialog, lists the programs, opens and writes again with the
+// server stopped, shows a newer build within two visits, works under a sub-path, and installs.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import https from "node:https";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
+import { outcomeLines, scratchFolder, startChromium } from "./support/browsers.mjs";
+import { Card } from "./support/card.mjs";
+import { VirtualDisplay } from "./support/display.mjs";
+import { tagLinesBetween } from "./support/moments.mjs";
+import { SaveDialog } from "./support/save-dialog.mjs";
+import {
+  SiteServer,
+  TestAuthority,
+  expectedDownloads,
+  listedDownloadsScript,
+  makeNewerSite,
+  sitePath,
+  storeBuildOf,
+} from "./support/site.mjs";
+
+const timeZone = Intl.DateTimeFormat().resolvedOptions().timeZone;
+
+let display;
+let authority;
+let home;
+let browser;
+let dialog;
+
+before(async () => {
+  display = await VirtualDisplay.start();
+  authority = new TestAuthority();
+  home = scratchFolder("home");
+  authority.trustIn(path.join(home, ".pki/nssdb"));
+  browser = await startChromium(display, [], { HOME: home });
+  dialog = new SaveDialog(display);
+});
+
+after(async () => {
+  await browser?.close();
+  display?.stop();
+  authority?.remove();
+  fs.rmSync(home, { recursive: true, force: true });
+});
+
+// A server of the test's own (a new port is a new origin, with no service worker yet).
+async function withServer(options, use) {
+  const server = await SiteServer.start({ authority, ...options });
+  try {
+    return await use(server);
+  } finally {
+    await server.stop();
+  }
+}
+
+// Opens the address and waits for the button; what went wrong in the page is kept.
+async function openSite(url) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on("console", (message) => message.type() === "error" && page.errors.push(message.text()));
+  page.on("pageerror", (error) => page.errors.push(error.message));
+  await page.goto(url);
+  await page.waitForSelector("#write:not([hidden])", { timeout: 10000 });
+  return page;
+}
+
+// Waits until the service worker controls the page with its store filled; the stores' names.
+async function waitForStore(page) {
+  await page.waitForFunction(
+    async () => navigator.serviceWorker.controller !== null && (await caches.keys()).length > 0,
+    { timeout: 20000 },
+  );
+  return page.evaluate(() => caches.keys());
+}
+
+function listedDownloads(page) {
+  return page.evaluate(new Function(listedDownloadsScript));
+}
+
+async function waitForDownloads(page) {
+  await page.waitForSelector("#downloads:not([hidden])", { timeout: 10000 });
+  return listedDownloads(page);
+}
+
+// Writes through the dialog into the file given; the outcome's lines and the file's bytes.
+async function writeThroughDialog(page, file) {
+  await page.click("#write");
+  await dialog.saveAs(file);
+  await page.waitForFunction(() => document.getElementById("outcome").childElementCount > 0);
+  return { lines: await outcomeLines(page), written: fs.readFileSync(file, "latin1") };
+}
+
+function fetchBytes(url) {
+  return new Promise((resolve, reject) => {
+    https
+      .get(url, { ca: fs.readFileSync(authority.certificate) }, (response) => {
+        const chunks = [];
+        response.on("data", (chunk) => chunks.push(chunk));
+        response.on("end", () => resolve(Buffer.concat(chunks)));
+      })
+      .on("error", reject);
+  });
+}
+
+test("served: writes onto the card through the dialog, and lists the kit's programs", async () => {
+  await withServer({}, async (server) => {
+    const card = new Card();
+    try {
+      await card.mount();
+      const page = await openSite(server.url);
+      const listed = await waitForDownloads(page);
+      assert.deepEqual(
+        listed.map(([text]) => text),
+        expectedDownloads(),
+      );
+      for (const [text, link] of listed) {
+        const name = text.split(":")[0];
+        assert.equal(link, `${server.url}${name}`);
+        const bytes = fs.readFileSync(path.join(process.env.ZORV_KIT_FOLDER, name));
+        assert.ok((await fetchBytes(link)).equals(bytes), `${name} is not the kit's`);
+      }
+
+      const clicked = Date.now();
+      await page.click("#write");
+      await dialog.saveAs(path.join(card.mountPoint, "tag.txt"));
+      await page.waitForFunction(() => document.getElementById("outcome").childElementCount > 0);
+      const lines = await outcomeLines(page);
+      const possibleLines = tagLinesBetween(clicked, Date.now(), timeZone, ":");
+      assert.equal(lines[0], "tag file created. content:");
+      assert.ok(possibleLines.includes(lines[1]), `${lines[1]} is none of ${possibleLines}`);
+      assert.deepEqual(page.errors, []);
+      await card.unmount();
+      assert.equal(card.read("tag.txt").toString("latin1"), `${lines[1]}\r\n`);
+    } finally {
+      await card.remove();
+    }
+  });
+});
+
+test("the line carries the moment at which the dialog closed, not the click's", async () => {
+  await withServer({}, async (server) => {
+    const folder = scratchFolder("downloads");
+    try {
+      const page = await openSite(server.url);
+      const clicked = Date.now();
+      await page.click("#write");
+      await dialog.waitUntilShown();
+      await sleep(3000); // the user looks for the card
+      const saving = Date.now();
+      await dialog.saveAs(path.join(folder, "tag.txt"));
+      await page.waitForFunction(() => document.getElementById("outcome").childElementCount > 0);
+      const [, line] = await outcomeLines(page);
+      const closedLines = tagLinesBetween(saving, Date.now(), timeZone, ":");
+      assert.ok(closedLines.includes(line), `${line} is none of ${closedLines}`);
+      assert.ok(!tagLinesBetween(clicked, clicked, timeZone, ":").includes(line));
+      assert.equal(fs.readFileSync(path.join(folder, "tag.txt"), "latin1"), `${line}\r\n`);
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
+test("offline: once visited, it opens from its address with the server stopped, and writes", async () => {
+  const folder = scratchFolder("downloads");
+  try {
+    let url;
+    await withServer({}, async (server) => {
+      url = server.url;
+      const page = await openSite(url);
+      const [store] = await waitForStore(page);
+      assert.equal(store, `zorv ${storeBuildOf(sitePath)} ${url}`);
+      // What the page needs, and not the programs for download.
+      const stored = await page.evaluate(
+        async (name) => (await (await caches.open(name)).keys()).map((request) => request.url),
+        store,
+      );
+      const storedFiles = [
+        "",
+        "index.html",
+        "manifest.webmanifest",
+        "favicon.ico",
+        "icon-192.png",
+        "icon-512.png",
+        "icon-maskable-512.png",
+        "apple-touch-icon.png",
+      ];
+      assert.deepEqual(stored.sort(), storedFiles.map((file) => url + file).sort());
+      await page.close();
+    });
+
+    const page = await openSite(url);
+    const { lines, written } = await writeThroughDialog(page, path.join(folder, "tag.txt"));
+    assert.equal(lines[0], "tag file created. content:");
+    assert.equal(written, `${lines[1]}\r\n`);
+    // The programs' list cannot be read: it is left out.
+    assert.equal(await page.$eval("#downloads", (section) => section.hidden), true);
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+describe("deployments", () => {
+  test("a newer build in its place is shown within two visits, and the old store is gone", async () => {
+    const root = scratchFolder("root");
+    const newer = scratchFolder("newer");
+    try {
+      fs.cpSync(sitePath, root, { recursive: true });
+      const newerSite = makeNewerSite(newer, "zorv, a newer build");
+      await withServer({ root }, async (server) => {
+        const first = await openSite(server.url);
+        assert.deepEqual(await waitForStore(first), [
+          `zorv ${storeBuildOf(sitePath)} ${server.url}`,
+        ]);
+        await first.close();
+
+        fs.rmSync(root, { recursive: true });
+        fs.cpSync(newerSite, root, { recursive: true });
+        const newStore = `zorv ${storeBuildOf(newerSite)} ${server.url}`;
+        const visit = await openSite(server.url);
+        await visit.waitForFunction(
+          async (name) => (await caches.keys()).join() === name,
+          { timeout: 20000 },
+          newStore,
+        );
+        await visit.close();
+        const second = await openSite(server.url);
+        assert.equal(
+          await second.$eval("footer", (footer) => footer.textContent),
+          "zorv, a newer build",
+        );
+        assert.deepEqual(await second.evaluate(() => caches.keys()), [newStore]);
+      });
+    } finally {
+      fs.rmSync(root, { recursive: true, force: true });
+      fs.rmSync(newer, { recursive: true, force: true });
+    }
+  });
+
+  test("under a sub-path: the page, its worker and its links stay in the site's folder", async () => {
+    const root = scratchFolder("root");
+    const folder = scratchFolder("downloads");
+    try {
+      fs.cpSync(sitePath, path.join(root, "tools/zorv"), { recursive: true });
+      await withServer({ root, sitePathInRoot: "tools/zorv/" }, async (server) => {
+        assert.match(server.url, /\/tools\/zorv\/$/);
+        const page = await openSite(server.url);
+        const listed = await waitForDownloads(page);
+        assert.equal(listed.length, 4);
+        for (const [text, link] of listed) {
+          assert.equal(link, server.url + text.split(":")[0]);
+        }
+        await waitForStore(page);
+        assert.equal(
+          await page.evaluate(async () => (await navigator.serviceWorker.ready).scope),
+          server.url,
+        );
+        const { lines, written } = await writeThroughDialog(page, path.join(folder, "tag.txt"));
+        assert.equal(lines[0], "tag file created. content:");
+        assert.equal(written, `${lines[1]}\r\n`);
+      });
+    } finally {
+      fs.rmSync(root, { recursive: true, force: true });
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
+test("installable: a manifest with the site's folder, its icons of their sizes, and no errors", async () => {
+  await withServer({}, async (server) => {
+    const page = await openSite(server.url);
+    await waitForStore(page);
+    const session = await page.createCDPSession();
+    const { installabilityErrors } = await session.send("Page.getInstallabilityErrors");
+    assert.deepEqual(installabilityErrors, []);
+    const { url, errors, data } = await session.send("Page.getAppManifest");
+    assert.equal(url, `${server.url}manifest.webmanifest`);
+    assert.deepEqual(errors, []);
+    const manifest = JSON.parse(data);
+    assert.equal(manifest.short_name, "zorv");
+    assert.equal(manifest.name, "zorv key cam tag file generator");
+    assert.equal(manifest.display, "standalone");
+    for (const field of ["start_url", "scope", "id"]) {
+      assert.equal(new URL(manifest[field], url).href, server.url, field);
+    }
+    assert.ok(manifest.background_color && manifest.theme_color);
+    const icons = manifest.icons.map(({ src, sizes, purpose = "any" }) => [sizes, purpose]);
+    assert.deepEqual(icons, [
+      ["192x192", "any"],
+      ["512x512", "any"],
+      ["512x512", "maskable"],
+    ]);
+    for (const icon of manifest.icons) {
+      const loaded = await page.evaluate(async (source) => {
+        const image = new Image();
+        image.src = source;
+        await image.decode();
+        return `${image.naturalWidth}x${image.naturalHeight}`;
+      }, new URL(icon.src, url).href);
+      assert.equal(loaded, icon.sizes, icon.src);
+    }
+  });
+});
+
+test("on a phone's width: laid out in 320 pixels, the programs' list included", async () => {
+  await withServer({}, async (server) => {
+    const page = await browser.newPage();
+    await page.setViewport({
+      width: 320,
+      height: 640,
+      isMobile: true,
+      hasTouch: true,
+      deviceScaleFactor: 2,
+    });
+    await page.goto(server.url);
+    await waitForDownloads(page);
+    const layout = await page.evaluate(() => ({
+      width: window.innerWidth,
+      contentWidth: document.documentElement.scrollWidth,
+      button: document.getElementById("write").getBoundingClientRect().right,
+    }));
+    assert.equal(layout.width, 320, "not laid out in the phone's width");
+    assert.ok(layout.contentWidth <= 320 && layout.button <= 320, JSON.stringify(layout));
+  });
+});

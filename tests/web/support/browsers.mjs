@@ -39,14 +39,17 @@ export async function startChromium(display, moreArguments = [], environment = {
 }
 
 // Firefox ESR, headless, saving downloads into the folder given without asking; with the regional
-// settings of the environment's LANG (and LOCPATH), and its TZ.
-export async function startFirefox(downloads, environment = {}) {
+// settings of the environment's LANG (and LOCPATH), and its TZ; in the profile folder given (whose
+// NSS database lists the authorities it trusts) and with the preferences given, if any.
+export async function startFirefox(downloads, environment = {}, { profile, preferences } = {}) {
   return puppeteer.launch({
     browser: "firefox",
     executablePath: "/usr/bin/firefox-esr",
     headless: true,
     env: { ...process.env, ...environment },
+    userDataDir: profile,
     extraPrefsFirefox: {
+      ...preferences,
       "browser.download.dir": downloads,
       "browser.download.folderList": 2,
       "browser.download.useDownloadDir": true,

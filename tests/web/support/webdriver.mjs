@@ -17,8 +17,9 @@ async function freePort() {
 
 export class WebKit {
   // Starts the driver and a browser session; the browser's environment is the driver's, with the
-  // display and the variables given (HOME, where downloads go; LANG, LOCPATH, TZ).
-  static async start(display, environment) {
+  // display and the variables given (HOME, where downloads go; LANG, LOCPATH, TZ). A certificate
+  // given is trusted for localhost (WebKitGTK reads no NSS database).
+  static async start(display, environment, { certificate } = {}) {
     const port = await freePort();
     const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
       env: { ...process.env, ...environment, DISPLAY: display.name },
@@ -41,7 +42,13 @@ export class WebKit {
     const session = await webKit.command("POST", "/session", {
       capabilities: {
         alwaysMatch: {
-          "webkitgtk:browserOptions": { binary: miniBrowser, args: ["--automation"] },
+          "webkitgtk:browserOptions": {
+            binary: miniBrowser,
+            args: ["--automation"],
+            ...(certificate && {
+              certificates: [{ host: "localhost", certificateFile: certificate }],
+            }),
+          },
         },
       },
     });
@@ -95,6 +102,11 @@ export class WebKit {
   // Runs a script in the page (exempt from the page's Content-Security-Policy); its value.
   run(script, args = []) {
     return this.sessionCommand("POST", "/execute/sync", { script, args });
+  }
+
+  // Runs a script that may wait: its value is what it passes to its last argument.
+  runAsync(script, args = []) {
+    return this.sessionCommand("POST", "/execute/async", { script, args });
   }
 
   // Waits until the script's value is true.

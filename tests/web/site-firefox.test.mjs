@@ -1,0 +1,171 @@
+// The site in Firefox ESR, headless, served by nginx over HTTPS with a certificate that its
+// profile trusts: the page downloads tag.txt and lists the programs, opens and downloads again with
+// the server stopped, shows a newer build within two visits, and works under a sub-path; with no
+// service worker at all (as in a private window) it works online as before.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { outcomeLines, scratchFolder, startFirefox, takeDownload } from "./support/browsers.mjs";
+import {
+  SiteServer,
+  TestAuthority,
+  expectedDownloads,
+  listedDownloadsScript,
+  makeNewerSite,
+  sitePath,
+  storeBuildOf,
+} from "./support/site.mjs";
+
+let authority;
+let scratch;
+let downloads;
+
+before(() => {
+  authority = new TestAuthority();
+  scratch = scratchFolder("firefox-site");
+  downloads = path.join(scratch, "downloads");
+  fs.mkdirSync(downloads);
+});
+
+after(() => {
+  authority?.remove();
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+// Firefox with a profile of its own that trusts the test authority, and the preferences given.
+async function withFirefox(preferences, use) {
+  const profile = authority.trustIn(fs.mkdtempSync(path.join(scratch, "profile-")));
+  const browser = await startFirefox(downloads, {}, { profile, preferences });
+  try {
+    return await use(browser);
+  } finally {
+    await browser.close();
+  }
+}
+
+async function withServer(options, use) {
+  const server = await SiteServer.start({ authority, ...options });
+  try {
+    return await use(server);
+  } finally {
+    await server.stop();
+  }
+}
+
+async function openSite(browser, url) {
+  const page = await browser.newPage();
+  await page.goto(url);
+  await page.waitForSelector("#write:not([hidden])", { timeout: 10000 });
+  return page;
+}
+
+async function waitForStore(page) {
+  await page.waitForFunction(
+    async () => navigator.serviceWorker.controller !== null && (await caches.keys()).length > 0,
+    { timeout: 20000 },
+  );
+  return page.evaluate(() => caches.keys());
+}
+
+async function waitForDownloads(page) {
+  await page.waitForSelector("#downloads:not([hidden])", { timeout: 10000 });
+  return page.evaluate(new Function(listedDownloadsScript));
+}
+
+// Clicks the button: the outcome's lines, and the downloaded tag.txt.
+async function download(page) {
+  await page.click("#write");
+  await page.waitForFunction(() => document.getElementById("outcome").childElementCount > 0);
+  return {
+    lines: await outcomeLines(page),
+    file: (await takeDownload(downloads, "tag.txt")).toString("latin1"),
+  };
+}
+
+function assertDownloaded({ lines, file }) {
+  assert.equal(lines[0], "tag file downloaded. content:");
+  assert.match(lines[1], /^\[date\] \d{4}\/\d\d\/\d\d \d\d:\d\d:\d\d$/);
+  assert.equal(file, `${lines[1]}\r\n`);
+}
+
+test("served, then offline: downloads tag.txt, lists the programs, and again with the server stopped", async (t) => {
+  await withFirefox({}, async (browser) => {
+    let url;
+    await withServer({}, async (server) => {
+      url = server.url;
+      const page = await openSite(browser, url);
+      assert.deepEqual(
+        (await waitForDownloads(page)).map(([text]) => text),
+        expectedDownloads(),
+      );
+      assertDownloaded(await download(page));
+      assert.deepEqual(await waitForStore(page), [`zorv ${storeBuildOf(sitePath)} ${url}`]);
+      await page.close();
+    });
+    const page = await openSite(browser, url);
+    assertDownloaded(await download(page));
+    assert.equal(await page.$eval("#downloads", (section) => section.hidden), true);
+    t.diagnostic(`Firefox ${await browser.version()}`);
+  });
+});
+
+test("a newer build in its place is shown within two visits, and the old store is gone", async () => {
+  const root = path.join(scratch, "root");
+  fs.cpSync(sitePath, root, { recursive: true });
+  const newerSite = makeNewerSite(path.join(scratch, "newer"), "zorv, a newer build");
+  await withFirefox({}, async (browser) => {
+    await withServer({ root }, async (server) => {
+      const first = await openSite(browser, server.url);
+      await waitForStore(first);
+      await first.close();
+
+      fs.rmSync(root, { recursive: true });
+      fs.cpSync(newerSite, root, { recursive: true });
+      const newStore = `zorv ${storeBuildOf(newerSite)} ${server.url}`;
+      const visit = await openSite(browser, server.url);
+      await visit.waitForFunction(
+        async (name) => (await caches.keys()).join() === name,
+        { timeout: 20000 },
+        newStore,
+      );
+      await visit.close();
+      const second = await openSite(browser, server.url);
+      assert.equal(
+        await second.$eval("footer", (footer) => footer.textContent),
+        "zorv, a newer build",
+      );
+      assert.deepEqual(await second.evaluate(() => caches.keys()), [newStore]);
+    });
+  });
+});
+
+test("under a sub-path: the page, its worker and its links stay in the site's folder", async () => {
+  const root = path.join(scratch, "sub-path");
+  fs.cpSync(sitePath, path.join(root, "tools/zorv"), { recursive: true });
+  await withFirefox({}, async (browser) => {
+    await withServer({ root, sitePathInRoot: "tools/zorv/" }, async (server) => {
+      const page = await openSite(browser, server.url);
+      for (const [text, link] of await waitForDownloads(page)) {
+        assert.equal(link, server.url + text.split(":")[0]);
+      }
+      await waitForStore(page);
+      assert.equal(
+        await page.evaluate(async () => (await navigator.serviceWorker.ready).scope),
+        server.url,
+      );
+      assertDownloaded(await download(page));
+    });
+  });
+});
+
+test("without service workers, as in a private window: works online as before", async () => {
+  await withFirefox({ "dom.serviceWorkers.enabled": false }, async (browser) => {
+    await withServer({}, async (server) => {
+      const page = await openSite(browser, server.url);
+      assert.equal(await page.evaluate(() => "serviceWorker" in navigator), false);
+      assert.equal((await waitForDownloads(page)).length, 4);
+      assertDownloaded(await download(page));
+    });
+  });
+});

@@ -1,0 +1,157 @@
+// The site in WebKitGTK, the engine of Safari's family, through its WebDriver, served by nginx over
+// HTTPS with a certificate that the session trusts: the page downloads tag.txt and lists the
+// programs, opens and downloads again with the server stopped, shows a newer build within two
+// visits, and works under a sub-path.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { scratchFolder, takeDownload } from "./support/browsers.mjs";
+import { VirtualDisplay } from "./support/display.mjs";
+import {
+  SiteServer,
+  TestAuthority,
+  expectedDownloads,
+  listedDownloadsScript,
+  makeNewerSite,
+  sitePath,
+  storeBuildOf,
+} from "./support/site.mjs";
+import { WebKit } from "./support/webdriver.mjs";
+
+let display;
+let authority;
+let scratch;
+
+before(async () => {
+  display = await VirtualDisplay.start();
+  authority = new TestAuthority();
+  scratch = scratchFolder("webkit-site");
+});
+
+after(() => {
+  display?.stop();
+  authority?.remove();
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+// A WebKit session of the test's own, whose downloads go into HOME.
+async function withWebKit(use) {
+  const home = fs.mkdtempSync(path.join(scratch, "home-"));
+  const webKit = await WebKit.start(
+    display,
+    { HOME: home },
+    { certificate: authority.serverCertificate },
+  );
+  webKit.home = home;
+  try {
+    return await use(webKit);
+  } finally {
+    await webKit.stop();
+  }
+}
+
+async function withServer(options, use) {
+  const server = await SiteServer.start({ authority, ...options });
+  try {
+    return await use(server);
+  } finally {
+    await server.stop();
+  }
+}
+
+async function openSite(webKit, url) {
+  await webKit.open(url);
+  await webKit.waitUntil("return !document.getElementById('write').hidden");
+}
+
+function stores(webKit) {
+  return webKit.runAsync("caches.keys().then(arguments[0])");
+}
+
+async function waitForStore(webKit, name) {
+  const deadline = Date.now() + 20000;
+  while ((await stores(webKit)).join() !== name) {
+    assert.ok(Date.now() < deadline, `the store is not ${name}: ${await stores(webKit)}`);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+}
+
+async function waitForDownloads(webKit) {
+  await webKit.waitUntil("return !document.getElementById('downloads').hidden");
+  return webKit.run(listedDownloadsScript);
+}
+
+async function download(webKit) {
+  await webKit.click(await webKit.element("#write"));
+  await webKit.waitUntil("return document.getElementById('outcome').childElementCount > 0");
+  const lines = await webKit.run(
+    "return [...document.querySelectorAll('#outcome p')].map((p) => p.textContent)",
+  );
+  assert.equal(lines[0], "tag file downloaded. content:");
+  assert.match(lines[1], /^\[date\] \d{4}\/\d\d\/\d\d \d\d:\d\d:\d\d$/);
+  assert.equal((await takeDownload(webKit.home, "tag.txt")).toString("latin1"), `${lines[1]}\r\n`);
+}
+
+test("served, then offline: downloads tag.txt, lists the programs, and again with the server stopped", async (t) => {
+  await withWebKit(async (webKit) => {
+    let url;
+    await withServer({}, async (server) => {
+      url = server.url;
+      await openSite(webKit, url);
+      assert.deepEqual(
+        (await waitForDownloads(webKit)).map(([text]) => text),
+        expectedDownloads(),
+      );
+      await download(webKit);
+      await waitForStore(webKit, `zorv ${storeBuildOf(sitePath)} ${url}`);
+    });
+    await openSite(webKit, url);
+    await download(webKit);
+    assert.equal(await webKit.run("return document.getElementById('downloads').hidden"), true);
+    t.diagnostic(webKit.version);
+  });
+});
+
+test("a newer build in its place is shown within two visits, and the old store is gone", async () => {
+  const root = path.join(scratch, "root");
+  fs.cpSync(sitePath, root, { recursive: true });
+  const newerSite = makeNewerSite(path.join(scratch, "newer"), "zorv, a newer build");
+  await withWebKit(async (webKit) => {
+    await withServer({ root }, async (server) => {
+      await openSite(webKit, server.url);
+      await waitForStore(webKit, `zorv ${storeBuildOf(sitePath)} ${server.url}`);
+
+      fs.rmSync(root, { recursive: true });
+      fs.cpSync(newerSite, root, { recursive: true });
+      await openSite(webKit, server.url);
+      await waitForStore(webKit, `zorv ${storeBuildOf(newerSite)} ${server.url}`);
+      await openSite(webKit, server.url);
+      assert.equal(
+        await webKit.run("return document.querySelector('footer').textContent"),
+        "zorv, a newer build",
+      );
+    });
+  });
+});
+
+test("under a sub-path: the page, its worker and its links stay in the site's folder", async () => {
+  const root = path.join(scratch, "sub-path");
+  fs.cpSync(sitePath, path.join(root, "tools/zorv"), { recursive: true });
+  await withWebKit(async (webKit) => {
+    await withServer({ root, sitePathInRoot: "tools/zorv/" }, async (server) => {
+      await openSite(webKit, server.url);
+      for (const [text, link] of await waitForDownloads(webKit)) {
+        assert.equal(link, server.url + text.split(":")[0]);
+      }
+      await waitForStore(webKit, `zorv ${storeBuildOf(sitePath)} ${server.url}`);
+      assert.equal(
+        await webKit.runAsync(
+          "navigator.serviceWorker.ready.then((registration) => arguments[0](registration.scope))",
+        ),
+        server.url,
+      );
+      await download(webKit);
+    });
+  });
+});

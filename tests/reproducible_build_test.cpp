@@ -1,12 +1,14 @@
 // Two clean clones of the same commit, in folders of different names and depths, give the same
-// kit byte for byte: the zip, its checksums, the release zorv.exe, the Linux programs and the page.
-// Whoever has the sources can rebuild what is on a card and compare. (The clones hold what is
+// kit byte for byte: the zip, its checksums, the release zorv.exe, the Linux programs and the page;
+// and the same site, every file of it (the compressed ones among them) and what nginx sends with
+// it. Whoever has the sources can rebuild what is on a card and compare. (The clones hold what is
 // committed: a change that is not is not in them.)
 #include "support/files.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,7 +25,7 @@ std::string run(const fs::path& folder, const std::string& command)
     return std::system(line.c_str()) == 0 ? "" : fileContent(log).value_or("no log");
 }
 
-TEST(ReproducibleBuild, TwoCleanClonesInDifferentFoldersGiveTheSameKit)
+TEST(ReproducibleBuild, TwoCleanClonesInDifferentFoldersGiveTheSameKitAndSite)
 {
     const TempFolder first;
     const TempFolder second;
@@ -34,14 +36,21 @@ TEST(ReproducibleBuild, TwoCleanClonesInDifferentFoldersGiveTheSameKit)
         ASSERT_EQ(run(clone.parent_path(),
                       "git clone --quiet '" ZORV_SOURCE_FOLDER "' '" + clone.string() + "'"),
                   "");
-        ASSERT_EQ(run(clone, "cmake --workflow --preset dist"), "") << "in " << clone;
+        ASSERT_EQ(run(clone, "cmake --workflow --preset site"), "") << "in " << clone;
     }
 
     const std::string version = ZORV_VERSION;
-    for (const std::string& file :
-         {"dist/zorv-" + version + ".zip", std::string("dist/SHA256SUMS"),
-          std::string("windows-release/zorv.exe"), std::string("release/zorv"),
-          std::string("release-arm64/zorv"), std::string("web/zorv.html")}) {
+    std::vector<std::string> files{"dist/zorv-" + version + ".zip",
+                                   "dist/SHA256SUMS",
+                                   "windows-release/zorv.exe",
+                                   "release/zorv",
+                                   "release-arm64/zorv",
+                                   "web/zorv.html",
+                                   "site.nginx.conf"};
+    for (const fs::directory_entry& entry : fs::directory_iterator(one / "build" / "site")) {
+        files.push_back("site/" + entry.path().filename().string());
+    }
+    for (const std::string& file : files) {
         const std::optional<std::string> built = fileContent(one / "build" / file);
         ASSERT_TRUE(built) << file;
         EXPECT_TRUE(built == fileContent(other / "build" / file))

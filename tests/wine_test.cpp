@@ -353,6 +353,28 @@ TEST_F(UnderWine, SaysWhatItIsInItsVersionResource)
                   {"ProductVersion", ZORV_VERSION}}));
 }
 
+// The icon that Explorer shows for zorv.exe on the card: one group of four sizes, each of which
+// Windows finds for the size asked. (The window keeps the system's application icon.)
+TEST_F(UnderWine, ShowsItsIconAsExplorerReadsIt)
+{
+    const fs::path program = installOn(card.path());
+    fs::copy_file(ZORV_ICON_READER_EXECUTABLE, elsewhere / "icon_reader.exe");
+    const fs::path output = elsewhere / "report.txt";
+    ChildProcess reader = wine({"icon_reader.exe", windowsPath(program)}, elsewhere.path().string(),
+                               wineEnvironment(), output.string());
+    EXPECT_EQ(reader.waitForExit(120s), 0);
+
+    EXPECT_EQ(
+        reportOf(fileContent(output).value_or("")),
+        (std::map<std::string, std::string>{{"group", "#1"},
+                                            {"images", "16x16x32,32x32x32,48x48x32,256x256x32"},
+                                            {"extracted", "1"},
+                                            {"shown16", "16x16"},
+                                            {"shown32", "32x32"},
+                                            {"shown48", "48x48"},
+                                            {"shown256", "256x256"}}));
+}
+
 // Started as a shortcut set to "maximized" or "minimized" starts it, on a desktop with GNOME's
 // window manager.
 class UnderAWindowManager : public UnderWine {

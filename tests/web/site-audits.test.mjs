@@ -1,0 +1,151 @@
+// The served site audited as the strictest public graders do: Lighthouse (mobile and desktop)
+// scores accessibility, best practices and SEO at 100, and axe-core finds no violation at load
+// and after each outcome, in the light scheme and the dark. Performance moves with the machine's
+// load: bench/run measures it.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import { createRequire } from "node:module";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import puppeteer from "puppeteer-core";
+import { scratchFolder } from "./support/browsers.mjs";
+import { beyondTheLastYear, fixClock } from "./support/moments.mjs";
+import { SiteServer, TestAuthority } from "./support/site.mjs";
+
+const require = createRequire(import.meta.url);
+const lighthouse = require.resolve("lighthouse/cli/index.js");
+const axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+
+let authority;
+let home;
+let server;
+
+before(async () => {
+  authority = new TestAuthority();
+  home = scratchFolder("home");
+  authority.trustIn(path.join(home, ".pki/nssdb"));
+  server = await SiteServer.start({ authority });
+});
+
+after(async () => {
+  await server?.stop();
+  authority?.remove();
+  fs.rmSync(home, { recursive: true, force: true });
+});
+
+const chromiumFlags = [
+  "--headless=new",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  "--no-first-run",
+];
+
+// Lighthouse's report for the site, as a phone or a desktop; a run that Chromium could not
+// start measuring (one in twenty here: NO_NAVSTART) is made again.
+export function lighthouseReport(url, formFactor) {
+  const output = path.join(home, `lighthouse-${formFactor}.json`);
+  for (let attempt = 1; ; ++attempt) {
+    execFileSync(
+      process.execPath,
+      [
+        lighthouse,
+        url,
+        "--output=json",
+        `--output-path=${output}`,
+        "--quiet",
+        `--chrome-flags=${chromiumFlags.join(" ")}`,
+        ...(formFactor === "desktop" ? ["--preset=desktop"] : []),
+      ],
+      { env: { ...process.env, HOME: home, CHROME_PATH: "/usr/bin/chromium" } },
+    );
+    const report = JSON.parse(fs.readFileSync(output, "utf8"));
+    if (report.runtimeError === undefined || attempt === 3) {
+      return report;
+    }
+  }
+}
+
+describe("Lighthouse", () => {
+  for (const formFactor of ["mobile", "desktop"]) {
+    test(`${formFactor}: accessibility, best practices and SEO at 100`, (t) => {
+      const report = lighthouseReport(server.url, formFactor);
+      assert.equal(report.runtimeError, undefined, JSON.stringify(report.runtimeError));
+      const failed = Object.values(report.audits)
+        .filter((audit) => audit.scoreDisplayMode === "binary" && audit.score === 0)
+        .map((audit) => `${audit.id}: ${audit.title}`);
+      for (const category of ["accessibility", "best-practices", "seo"]) {
+        assert.equal(report.categories[category].score, 1, `${category}; failed: ${failed}`);
+      }
+      const metric = (id) => report.audits[id].displayValue;
+      t.diagnostic(
+        `Lighthouse ${report.lighthouseVersion}, ${formFactor}: performance ` +
+          `${report.categories.performance.score * 100}, FCP ${metric("first-contentful-paint")}, ` +
+          `LCP ${metric("largest-contentful-paint")}, TBT ${metric("total-blocking-time")}, ` +
+          `CLS ${metric("cumulative-layout-shift")}`,
+      );
+    });
+  }
+});
+
+// Each outcome that the page can show, brought about in headless Chromium, which has no dialog to
+// drive: the browser's file calls stand in, as a browser without them or one whose card refuses.
+const outcomes = {
+  "nothing yet": async () => {},
+  created: (page) =>
+    page.evaluate(() => {
+      const writable = { write: async () => {}, close: async () => {}, abort: async () => {} };
+      window.showSaveFilePicker = async () => ({ createWritable: async () => writable });
+    }),
+  "a save error": (page) =>
+    page.evaluate(() => {
+      window.showSaveFilePicker = async () => {
+        throw new DOMException("the card is locked", "NoModificationAllowedError");
+      };
+    }),
+  downloaded: (page) => page.evaluate(() => delete window.showSaveFilePicker),
+  "a clock beyond 9999": (page) => page.evaluate(fixClock, beyondTheLastYear),
+};
+
+describe("axe-core", () => {
+  let browser;
+
+  before(async () => {
+    browser = await puppeteer.launch({
+      executablePath: "/usr/bin/chromium",
+      headless: true,
+      env: { ...process.env, HOME: home },
+      args: chromiumFlags.slice(1),
+    });
+  });
+
+  after(() => browser?.close());
+
+  for (const scheme of ["light", "dark"]) {
+    for (const [outcome, bringAbout] of Object.entries(outcomes)) {
+      test(`${scheme}, ${outcome}: no violation`, async () => {
+        const page = await browser.newPage();
+        await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+        await page.goto(server.url);
+        await page.waitForSelector("#downloads:not([hidden])", { timeout: 10000 });
+        await bringAbout(page);
+        if (outcome !== "nothing yet") {
+          await page.click("#write");
+          await page.waitForFunction(
+            () => document.getElementById("outcome").childElementCount > 0,
+          );
+        }
+        await page.evaluate(axeSource);
+        const { violations } = await page.evaluate(() => window.axe.run(document));
+        assert.deepEqual(
+          violations.map(({ id, nodes }) => `${id}: ${nodes.map((node) => node.target)}`),
+          [],
+        );
+        await page.close();
+      });
+    }
+  }
+});

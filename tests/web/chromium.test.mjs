@@ -6,12 +6,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import {
-  outcomeLines,
-  pageUrl,
-  scratchFolder,
-  startChromium,
-} from "./support/browsers.mjs";
+import { outcomeLines, pageUrl, scratchFolder, startChromium } from "./support/browsers.mjs";
 import { Card } from "./support/card.mjs";
 import { VirtualDisplay } from "./support/display.mjs";
 import { beyondTheLastYear, fixClock, fixedMoment, tagLinesBetween } from "./support/moments.mjs";

@@ -168,6 +168,11 @@ const programs = [
   [/^zorv-[0-9.]+\.zip$/, "Everything in one zip"],
 ];
 
+// 40688 as "40,688": by hand, as the number formats of Intl take long to load on a slow phone.
+function withThousands(number) {
+  return String(number).replace(/\B(?=(\d{3})+$)/g, ",");
+}
+
 // Lists the programs that the site's SHA256SUMS names, with their sizes (from the server) and
 // SHA-256; shown only once all are known, and left out when any cannot be read (offline).
 async function listDownloads() {
@@ -193,7 +198,7 @@ async function listDownloads() {
     const hash = document.createElement("code");
     hash.textContent = sum;
     const item = document.createElement("li");
-    item.append(link, `: ${computer}, ${size.toLocaleString("en-US")} bytes. SHA-256 `, hash);
+    item.append(link, `: ${computer}, ${withThousands(size)} bytes. SHA-256 `, hash);
     items.push(item);
   }
   if (items.length === 0) {

@@ -3,19 +3,16 @@
 // and after each outcome, in the light scheme and the dark. Performance moves with the machine's
 // load: bench/run measures it.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import { createRequire } from "node:module";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import puppeteer from "puppeteer-core";
 import { scratchFolder } from "./support/browsers.mjs";
 import { beyondTheLastYear, fixClock } from "./support/moments.mjs";
+import { chromiumFlags, lighthouseReport } from "./support/lighthouse.mjs";
 import { SiteServer, TestAuthority } from "./support/site.mjs";
 
-const require = createRequire(import.meta.url);
-const lighthouse = require.resolve("lighthouse/cli/index.js");
-const axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+const axeSource = fs.readFileSync(new URL(import.meta.resolve("axe-core/axe.min.js")), "utf8");
 
 let authority;
 let home;
@@ -34,45 +31,10 @@ after(async () => {
   fs.rmSync(home, { recursive: true, force: true });
 });
 
-const chromiumFlags = [
-  "--headless=new",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-  "--no-first-run",
-];
-
-// Lighthouse's report for the site, as a phone or a desktop; a run that Chromium could not
-// start measuring (one in twenty here: NO_NAVSTART) is made again.
-export function lighthouseReport(url, formFactor) {
-  const output = path.join(home, `lighthouse-${formFactor}.json`);
-  for (let attempt = 1; ; ++attempt) {
-    execFileSync(
-      process.execPath,
-      [
-        lighthouse,
-        url,
-        "--output=json",
-        `--output-path=${output}`,
-        "--quiet",
-        `--chrome-flags=${chromiumFlags.join(" ")}`,
-        ...(formFactor === "desktop" ? ["--preset=desktop"] : []),
-      ],
-      { env: { ...process.env, HOME: home, CHROME_PATH: "/usr/bin/chromium" } },
-    );
-    const report = JSON.parse(fs.readFileSync(output, "utf8"));
-    if (report.runtimeError === undefined || attempt === 3) {
-      return report;
-    }
-  }
-}
-
 describe("Lighthouse", () => {
   for (const formFactor of ["mobile", "desktop"]) {
     test(`${formFactor}: accessibility, best practices and SEO at 100`, (t) => {
-      const report = lighthouseReport(server.url, formFactor);
+      const report = lighthouseReport(server.url, formFactor, home);
       assert.equal(report.runtimeError, undefined, JSON.stringify(report.runtimeError));
       const failed = Object.values(report.audits)
         .filter((audit) => audit.scoreDisplayMode === "binary" && audit.score === 0)

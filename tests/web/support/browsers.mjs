@@ -10,7 +10,7 @@ import puppeteer from "puppeteer-core";
 
 // The page that the kit holds: what the user opens.
 export const pagePath = process.env.ZORV_PAGE;
-export const pageUrl = pathToFileURL(pagePath).href;
+export const pageUrl = pagePath && pathToFileURL(pagePath).href;
 
 export function scratchFolder(name) {
   return fs.mkdtempSync(path.join(os.tmpdir(), `zorv-${name}-`));

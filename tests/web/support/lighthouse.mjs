@@ -1,0 +1,44 @@
+// Lighthouse (the npm package that tests/web/package-lock.json pins) with Debian's Chromium.
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import { createRequire } from "node:module";
+import path from "node:path";
+
+const lighthouse = createRequire(import.meta.url).resolve("lighthouse/cli/index.js");
+
+// Chromium headless, with its own connections turned off on this closed network.
+export const chromiumFlags = [
+  "--headless=new",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  "--no-first-run",
+];
+
+// Lighthouse's report for the address, as a phone ("mobile") or a desktop sees it, with Chromium
+// in the HOME given (whose NSS database trusts the site's authority). A run that Chromium could not
+// start measuring (one in twenty here: NO_NAVSTART) is made again, up to three times.
+export function lighthouseReport(url, formFactor, home) {
+  const output = path.join(home, `lighthouse-${formFactor}.json`);
+  for (let attempt = 1; ; ++attempt) {
+    execFileSync(
+      process.execPath,
+      [
+        lighthouse,
+        url,
+        "--output=json",
+        `--output-path=${output}`,
+        "--quiet",
+        `--chrome-flags=${chromiumFlags.join(" ")}`,
+        ...(formFactor === "desktop" ? ["--preset=desktop"] : []),
+      ],
+      { env: { ...process.env, HOME: home, CHROME_PATH: "/usr/bin/chromium" } },
+    );
+    const report = JSON.parse(fs.readFileSync(output, "utf8"));
+    if (report.runtimeError === undefined || attempt === 3) {
+      return report;
+    }
+  }
+}

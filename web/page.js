@@ -113,6 +113,7 @@ function download(module) {
 
 async function writeTagFile(module) {
   outcome.replaceChildren();
+  // A clock beyond the line's last year writes nothing, and opens no dialog.
   if (composeTagFile(module).length === 0) {
     show(moduleText(module, module.momentBeyondTagLine()));
     return;

@@ -38,6 +38,11 @@ self.addEventListener("fetch", (event) => {
   const address = new URL(event.request.url);
   address.search = "";
   if (event.request.method === "GET" && storedAddresses.has(address.href)) {
-    event.respondWith(caches.match(address.href).then((stored) => stored ?? fetch(event.request)));
+    event.respondWith(
+      (async () => {
+        const stored = await (await caches.open(storeName)).match(address.href);
+        return stored ?? fetch(event.request);
+      })(),
+    );
   }
 });

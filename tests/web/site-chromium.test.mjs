@@ -13,13 +13,16 @@ import { VirtualDisplay } from "./support/display.mjs";
 import { tagLinesBetween } from "./support/moments.mjs";
 import { SaveDialog } from "./support/save-dialog.mjs";
 import {
-  SiteServer,
   TestAuthority,
   expectedDownloads,
-  listedDownloadsScript,
   makeNewerSite,
+  openSite,
   sitePath,
   storeBuildOf,
+  waitForDownloads,
+  waitForOnlyStore,
+  waitForStore,
+  withServer,
 } from "./support/site.mjs";
 
 const timeZone = Intl.DateTimeFormat().resolvedOptions().timeZone;
@@ -46,45 +49,6 @@ after(async () => {
   fs.rmSync(home, { recursive: true, force: true });
 });
 
-// A server of the test's own (a new port is a new origin, with no service worker yet).
-async function withServer(options, use) {
-  const server = await SiteServer.start({ authority, ...options });
-  try {
-    return await use(server);
-  } finally {
-    await server.stop();
-  }
-}
-
-// Opens the address and waits for the button; what went wrong in the page is kept.
-async function openSite(url) {
-  const page = await browser.newPage();
-  page.errors = [];
-  page.on("console", (message) => message.type() === "error" && page.errors.push(message.text()));
-  page.on("pageerror", (error) => page.errors.push(error.message));
-  await page.goto(url);
-  await page.waitForSelector("#write:not([hidden])", { timeout: 10000 });
-  return page;
-}
-
-// Waits until the service worker controls the page with its store filled; the stores' names.
-async function waitForStore(page) {
-  await page.waitForFunction(
-    async () => navigator.serviceWorker.controller !== null && (await caches.keys()).length > 0,
-    { timeout: 20000 },
-  );
-  return page.evaluate(() => caches.keys());
-}
-
-function listedDownloads(page) {
-  return page.evaluate(new Function(listedDownloadsScript));
-}
-
-async function waitForDownloads(page) {
-  await page.waitForSelector("#downloads:not([hidden])", { timeout: 10000 });
-  return listedDownloads(page);
-}
-
 // Writes through the dialog into the file given; the outcome's lines and the file's bytes.
 async function writeThroughDialog(page, file) {
   await page.click("#write");
@@ -106,11 +70,11 @@ function fetchBytes(url) {
 }
 
 test("served: writes onto the card through the dialog, and lists the kit's programs", async () => {
-  await withServer({}, async (server) => {
+  await withServer({ authority }, async (server) => {
     const card = new Card();
     try {
       await card.mount();
-      const page = await openSite(server.url);
+      const page = await openSite(browser, server.url);
       const listed = await waitForDownloads(page);
       assert.deepEqual(
         listed.map(([text]) => text),
@@ -141,10 +105,10 @@ test("served: writes onto the card through the dialog, and lists the kit's progr
 });
 
 test("the line carries the moment at which the dialog closed, not the click's", async () => {
-  await withServer({}, async (server) => {
+  await withServer({ authority }, async (server) => {
     const folder = scratchFolder("downloads");
     try {
-      const page = await openSite(server.url);
+      const page = await openSite(browser, server.url);
       const clicked = Date.now();
       await page.click("#write");
       await dialog.waitUntilShown();
@@ -167,9 +131,9 @@ test("offline: once visited, it opens from its address with the server stopped, 
   const folder = scratchFolder("downloads");
   try {
     let url;
-    await withServer({}, async (server) => {
+    await withServer({ authority }, async (server) => {
       url = server.url;
-      const page = await openSite(url);
+      const page = await openSite(browser, url);
       const [store] = await waitForStore(page);
       assert.equal(store, `zorv ${storeBuildOf(sitePath)} ${url}`);
       // What the page needs, and not the programs for download.
@@ -191,7 +155,7 @@ test("offline: once visited, it opens from its address with the server stopped, 
       await page.close();
     });
 
-    const page = await openSite(url);
+    const page = await openSite(browser, url);
     const { lines, written } = await writeThroughDialog(page, path.join(folder, "tag.txt"));
     assert.equal(lines[0], "tag file created. content:");
     assert.equal(written, `${lines[1]}\r\n`);
@@ -209,8 +173,8 @@ describe("deployments", () => {
     try {
       fs.cpSync(sitePath, root, { recursive: true });
       const newerSite = makeNewerSite(newer, "zorv, a newer build");
-      await withServer({ root }, async (server) => {
-        const first = await openSite(server.url);
+      await withServer({ authority, root }, async (server) => {
+        const first = await openSite(browser, server.url);
         assert.deepEqual(await waitForStore(first), [
           `zorv ${storeBuildOf(sitePath)} ${server.url}`,
         ]);
@@ -219,14 +183,10 @@ describe("deployments", () => {
         fs.rmSync(root, { recursive: true });
         fs.cpSync(newerSite, root, { recursive: true });
         const newStore = `zorv ${storeBuildOf(newerSite)} ${server.url}`;
-        const visit = await openSite(server.url);
-        await visit.waitForFunction(
-          async (name) => (await caches.keys()).join() === name,
-          { timeout: 20000 },
-          newStore,
-        );
+        const visit = await openSite(browser, server.url);
+        await waitForOnlyStore(visit, newStore);
         await visit.close();
-        const second = await openSite(server.url);
+        const second = await openSite(browser, server.url);
         assert.equal(
           await second.$eval("footer", (footer) => footer.textContent),
           "zorv, a newer build",
@@ -244,9 +204,9 @@ describe("deployments", () => {
     const folder = scratchFolder("downloads");
     try {
       fs.cpSync(sitePath, path.join(root, "tools/zorv"), { recursive: true });
-      await withServer({ root, sitePathInRoot: "tools/zorv/" }, async (server) => {
+      await withServer({ authority, root, sitePathInRoot: "tools/zorv/" }, async (server) => {
         assert.match(server.url, /\/tools\/zorv\/$/);
-        const page = await openSite(server.url);
+        const page = await openSite(browser, server.url);
         const listed = await waitForDownloads(page);
         assert.equal(listed.length, 4);
         for (const [text, link] of listed) {
@@ -269,8 +229,8 @@ describe("deployments", () => {
 });
 
 test("installable: a manifest with the site's folder, its icons of their sizes, and no errors", async () => {
-  await withServer({}, async (server) => {
-    const page = await openSite(server.url);
+  await withServer({ authority }, async (server) => {
+    const page = await openSite(browser, server.url);
     await waitForStore(page);
     const session = await page.createCDPSession();
     const { installabilityErrors } = await session.send("Page.getInstallabilityErrors");
@@ -305,7 +265,7 @@ test("installable: a manifest with the site's folder, its icons of their sizes, 
 });
 
 test("on a phone's width: laid out in 320 pixels, the programs' list included", async () => {
-  await withServer({}, async (server) => {
+  await withServer({ authority }, async (server) => {
     const page = await browser.newPage();
     await page.setViewport({
       width: 320,

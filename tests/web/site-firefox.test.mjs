@@ -8,13 +8,16 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { outcomeLines, scratchFolder, startFirefox, takeDownload } from "./support/browsers.mjs";
 import {
-  SiteServer,
   TestAuthority,
   expectedDownloads,
-  listedDownloadsScript,
   makeNewerSite,
+  openSite,
   sitePath,
   storeBuildOf,
+  waitForDownloads,
+  waitForOnlyStore,
+  waitForStore,
+  withServer,
 } from "./support/site.mjs";
 
 let authority;
@@ -44,35 +47,6 @@ async function withFirefox(preferences, use) {
   }
 }
 
-async function withServer(options, use) {
-  const server = await SiteServer.start({ authority, ...options });
-  try {
-    return await use(server);
-  } finally {
-    await server.stop();
-  }
-}
-
-async function openSite(browser, url) {
-  const page = await browser.newPage();
-  await page.goto(url);
-  await page.waitForSelector("#write:not([hidden])", { timeout: 10000 });
-  return page;
-}
-
-async function waitForStore(page) {
-  await page.waitForFunction(
-    async () => navigator.serviceWorker.controller !== null && (await caches.keys()).length > 0,
-    { timeout: 20000 },
-  );
-  return page.evaluate(() => caches.keys());
-}
-
-async function waitForDownloads(page) {
-  await page.waitForSelector("#downloads:not([hidden])", { timeout: 10000 });
-  return page.evaluate(new Function(listedDownloadsScript));
-}
-
 // Clicks the button: the outcome's lines, and the downloaded tag.txt.
 async function download(page) {
   await page.click("#write");
@@ -92,7 +66,7 @@ function assertDownloaded({ lines, file }) {
 test("served, then offline: downloads tag.txt, lists the programs, and again with the server stopped", async (t) => {
   await withFirefox({}, async (browser) => {
     let url;
-    await withServer({}, async (server) => {
+    await withServer({ authority }, async (server) => {
       url = server.url;
       const page = await openSite(browser, url);
       assert.deepEqual(
@@ -115,7 +89,7 @@ test("a newer build in its place is shown within two visits, and the old store i
   fs.cpSync(sitePath, root, { recursive: true });
   const newerSite = makeNewerSite(path.join(scratch, "newer"), "zorv, a newer build");
   await withFirefox({}, async (browser) => {
-    await withServer({ root }, async (server) => {
+    await withServer({ authority, root }, async (server) => {
       const first = await openSite(browser, server.url);
       await waitForStore(first);
       await first.close();
@@ -124,11 +98,7 @@ test("a newer build in its place is shown within two visits, and the old store i
       fs.cpSync(newerSite, root, { recursive: true });
       const newStore = `zorv ${storeBuildOf(newerSite)} ${server.url}`;
       const visit = await openSite(browser, server.url);
-      await visit.waitForFunction(
-        async (name) => (await caches.keys()).join() === name,
-        { timeout: 20000 },
-        newStore,
-      );
+      await waitForOnlyStore(visit, newStore);
       await visit.close();
       const second = await openSite(browser, server.url);
       assert.equal(
@@ -144,7 +114,7 @@ test("under a sub-path: the page, its worker and its links stay in the site's fo
   const root = path.join(scratch, "sub-path");
   fs.cpSync(sitePath, path.join(root, "tools/zorv"), { recursive: true });
   await withFirefox({}, async (browser) => {
-    await withServer({ root, sitePathInRoot: "tools/zorv/" }, async (server) => {
+    await withServer({ authority, root, sitePathInRoot: "tools/zorv/" }, async (server) => {
       const page = await openSite(browser, server.url);
       for (const [text, link] of await waitForDownloads(page)) {
         assert.equal(link, server.url + text.split(":")[0]);
@@ -161,7 +131,7 @@ test("under a sub-path: the page, its worker and its links stay in the site's fo
 
 test("without service workers, as in a private window: works online as before", async () => {
   await withFirefox({ "dom.serviceWorkers.enabled": false }, async (browser) => {
-    await withServer({}, async (server) => {
+    await withServer({ authority }, async (server) => {
       const page = await openSite(browser, server.url);
       assert.equal(await page.evaluate(() => "serviceWorker" in navigator), false);
       assert.equal((await waitForDownloads(page)).length, 4);

@@ -9,13 +9,13 @@ import { after, before, test } from "node:test";
 import { scratchFolder, takeDownload } from "./support/browsers.mjs";
 import { VirtualDisplay } from "./support/display.mjs";
 import {
-  SiteServer,
   TestAuthority,
   expectedDownloads,
   listedDownloadsScript,
   makeNewerSite,
   sitePath,
   storeBuildOf,
+  withServer,
 } from "./support/site.mjs";
 import { WebKit } from "./support/webdriver.mjs";
 
@@ -48,15 +48,6 @@ async function withWebKit(use) {
     return await use(webKit);
   } finally {
     await webKit.stop();
-  }
-}
-
-async function withServer(options, use) {
-  const server = await SiteServer.start({ authority, ...options });
-  try {
-    return await use(server);
-  } finally {
-    await server.stop();
   }
 }
 
@@ -96,7 +87,7 @@ async function download(webKit) {
 test("served, then offline: downloads tag.txt, lists the programs, and again with the server stopped", async (t) => {
   await withWebKit(async (webKit) => {
     let url;
-    await withServer({}, async (server) => {
+    await withServer({ authority }, async (server) => {
       url = server.url;
       await openSite(webKit, url);
       assert.deepEqual(
@@ -118,7 +109,7 @@ test("a newer build in its place is shown within two visits, and the old store i
   fs.cpSync(sitePath, root, { recursive: true });
   const newerSite = makeNewerSite(path.join(scratch, "newer"), "zorv, a newer build");
   await withWebKit(async (webKit) => {
-    await withServer({ root }, async (server) => {
+    await withServer({ authority, root }, async (server) => {
       await openSite(webKit, server.url);
       await waitForStore(webKit, `zorv ${storeBuildOf(sitePath)} ${server.url}`);
 
@@ -139,7 +130,7 @@ test("under a sub-path: the page, its worker and its links stay in the site's fo
   const root = path.join(scratch, "sub-path");
   fs.cpSync(sitePath, path.join(root, "tools/zorv"), { recursive: true });
   await withWebKit(async (webKit) => {
-    await withServer({ root, sitePathInRoot: "tools/zorv/" }, async (server) => {
+    await withServer({ authority, root, sitePathInRoot: "tools/zorv/" }, async (server) => {
       await openSite(webKit, server.url);
       for (const [text, link] of await waitForDownloads(webKit)) {
         assert.equal(link, server.url + text.split(":")[0]);

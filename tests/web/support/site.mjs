@@ -130,6 +130,52 @@ export class SiteServer {
   }
 }
 
+// Runs use with a server of its own, then stops it: a new port is a new origin, with no service
+// worker yet.
+export async function withServer(options, use) {
+  const server = await SiteServer.start(options);
+  try {
+    return await use(server);
+  } finally {
+    await server.stop();
+  }
+}
+
+// In a browser that puppeteer drives (Chromium, Firefox): opens the address and waits for the
+// button; what went wrong in the page is kept in its errors.
+export async function openSite(browser, url) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on("console", (message) => message.type() === "error" && page.errors.push(message.text()));
+  page.on("pageerror", (error) => page.errors.push(error.message));
+  await page.goto(url);
+  await page.waitForSelector("#write:not([hidden])", { timeout: 10000 });
+  return page;
+}
+
+// Waits until the service worker controls the page with its store filled; the stores' names.
+export async function waitForStore(page) {
+  await page.waitForFunction(
+    async () => navigator.serviceWorker.controller !== null && (await caches.keys()).length > 0,
+    { timeout: 20000 },
+  );
+  return page.evaluate(() => caches.keys());
+}
+
+// Waits until the store's names are the one given: a newer build has taken over.
+export async function waitForOnlyStore(page, name) {
+  await page.waitForFunction(
+    async (only) => (await caches.keys()).join() === only,
+    { timeout: 20000 },
+    name,
+  );
+}
+
+export async function waitForDownloads(page) {
+  await page.waitForSelector("#downloads:not([hidden])", { timeout: 10000 });
+  return page.evaluate(new Function(listedDownloadsScript));
+}
+
 function siteIcons() {
   return fs.readdirSync(sitePath).filter((name) => /\.(png|ico)$/.test(name));
 }

@@ -60,7 +60,10 @@ function stores(webKit) {
   return webKit.runAsync("caches.keys().then(arguments[0])");
 }
 
+// Waits until the service worker controls the page (it has taken over) and the store is the one
+// named.
 async function waitForStore(webKit, name) {
+  await webKit.waitUntil("return navigator.serviceWorker.controller !== null", 20000);
   const deadline = Date.now() + 20000;
   while ((await stores(webKit)).join() !== name) {
     assert.ok(Date.now() < deadline, `the store is not ${name}: ${await stores(webKit)}`);

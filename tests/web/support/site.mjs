@@ -11,7 +11,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { scratchFolder } from "./browsers.mjs";
 
 export const sitePath = process.env.ZORV_SITE;
-export const siteConfiguration = process.env.ZORV_SITE_NGINX;
+const siteConfiguration = process.env.ZORV_SITE_NGINX;
 const sourceFolder = process.env.ZORV_SOURCE_FOLDER;
 
 // A certificate authority of the test's own, EC P-256, and a certificate that it signs for
@@ -71,19 +71,19 @@ async function freePort() {
   return port;
 }
 
-// nginx serving a folder (by default the site) over HTTPS with the authority's certificate, or
-// over plain HTTP without one; at https://localhost:PORT/ plus the path of the site in the folder.
+// nginx serving a folder (by default the site) over HTTPS with the authority's certificate, at
+// https://localhost:PORT/ plus the path of the site in the folder.
 export class SiteServer {
-  static async start({ root = sitePath, sitePathInRoot = "", authority, configuration } = {}) {
+  static async start({ root = sitePath, sitePathInRoot = "", authority } = {}) {
     const port = await freePort();
     const prefix = scratchFolder("nginx");
     const address = `127.0.0.1:${port}`;
-    const tls = authority ? [authority.serverCertificate, authority.serverKey] : [];
     const written = execFileSync(path.join(sourceFolder, "scripts/nginx-for-site"), [
       root,
-      configuration ?? siteConfiguration,
+      siteConfiguration,
       address,
-      ...tls,
+      authority.serverCertificate,
+      authority.serverKey,
     ]);
     fs.writeFileSync(path.join(prefix, "nginx.conf"), written);
     const nginx = spawn("nginx", ["-e", "stderr", "-p", prefix, "-c", `${prefix}/nginx.conf`], {
@@ -91,7 +91,7 @@ export class SiteServer {
     });
     let said = "";
     nginx.stderr.on("data", (chunk) => (said += chunk));
-    const server = new SiteServer(nginx, prefix, port, authority ? "https" : "http");
+    const server = new SiteServer(nginx, prefix, port);
     server.url = `${server.origin}/${sitePathInRoot}`;
     for (;;) {
       if (nginx.exitCode !== null) {
@@ -104,11 +104,11 @@ export class SiteServer {
     }
   }
 
-  constructor(nginx, prefix, port, scheme) {
+  constructor(nginx, prefix, port) {
     this.nginx = nginx;
     this.prefix = prefix;
     this.port = port;
-    this.origin = `${scheme}://localhost:${port}`;
+    this.origin = `https://localhost:${port}`;
   }
 
   accepts() {

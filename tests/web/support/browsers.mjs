@@ -54,6 +54,8 @@ export async function startFirefox(downloads, environment = {}, { profile, prefe
       "browser.download.folderList": 2,
       "browser.download.useDownloadDir": true,
       "browser.download.always_ask_before_handling_new_types": false,
+      // The downloads panel, which opens on the first download, would take the keyboard.
+      "browser.download.alwaysOpenPanel": false,
       "intl.regional_prefs.use_os_locales": true,
     },
   });

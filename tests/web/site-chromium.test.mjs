@@ -15,12 +15,11 @@ import { SaveDialog } from "./support/save-dialog.mjs";
 import {
   TestAuthority,
   expectedDownloads,
-  makeNewerSite,
   openSite,
   sitePath,
   storeBuildOf,
+  visitsAcrossANewerBuild,
   waitForDownloads,
-  waitForOnlyStore,
   waitForStore,
   withServer,
 } from "./support/site.mjs";
@@ -168,34 +167,14 @@ test("offline: once visited, it opens from its address with the server stopped, 
 
 describe("deployments", () => {
   test("a newer build in its place is shown within two visits, and the old store is gone", async () => {
-    const root = scratchFolder("root");
-    const newer = scratchFolder("newer");
+    const scratch = scratchFolder("deployments");
     try {
-      fs.cpSync(sitePath, root, { recursive: true });
-      const newerSite = makeNewerSite(newer, "zorv, a newer build");
-      await withServer({ authority, root }, async (server) => {
-        const first = await openSite(browser, server.url);
-        assert.deepEqual(await waitForStore(first), [
-          `zorv ${storeBuildOf(sitePath)} ${server.url}`,
-        ]);
-        await first.close();
-
-        fs.rmSync(root, { recursive: true });
-        fs.cpSync(newerSite, root, { recursive: true });
-        const newStore = `zorv ${storeBuildOf(newerSite)} ${server.url}`;
-        const visit = await openSite(browser, server.url);
-        await waitForOnlyStore(visit, newStore);
-        await visit.close();
-        const second = await openSite(browser, server.url);
-        assert.equal(
-          await second.$eval("footer", (footer) => footer.textContent),
-          "zorv, a newer build",
-        );
-        assert.deepEqual(await second.evaluate(() => caches.keys()), [newStore]);
-      });
+      const footer = "zorv, a newer build";
+      const { page, newStore } = await visitsAcrossANewerBuild(browser, authority, scratch, footer);
+      assert.equal(await page.$eval("footer", (element) => element.textContent), footer);
+      assert.deepEqual(await page.evaluate(() => caches.keys()), [newStore]);
     } finally {
-      fs.rmSync(root, { recursive: true, force: true });
-      fs.rmSync(newer, { recursive: true, force: true });
+      fs.rmSync(scratch, { recursive: true, force: true });
     }
   });
 

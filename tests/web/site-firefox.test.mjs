@@ -10,12 +10,11 @@ import { outcomeLines, scratchFolder, startFirefox, takeDownload } from "./suppo
 import {
   TestAuthority,
   expectedDownloads,
-  makeNewerSite,
   openSite,
   sitePath,
   storeBuildOf,
+  visitsAcrossANewerBuild,
   waitForDownloads,
-  waitForOnlyStore,
   waitForStore,
   withServer,
 } from "./support/site.mjs";
@@ -85,28 +84,11 @@ test("served, then offline: downloads tag.txt, lists the programs, and again wit
 });
 
 test("a newer build in its place is shown within two visits, and the old store is gone", async () => {
-  const root = path.join(scratch, "root");
-  fs.cpSync(sitePath, root, { recursive: true });
-  const newerSite = makeNewerSite(path.join(scratch, "newer"), "zorv, a newer build");
   await withFirefox({}, async (browser) => {
-    await withServer({ authority, root }, async (server) => {
-      const first = await openSite(browser, server.url);
-      await waitForStore(first);
-      await first.close();
-
-      fs.rmSync(root, { recursive: true });
-      fs.cpSync(newerSite, root, { recursive: true });
-      const newStore = `zorv ${storeBuildOf(newerSite)} ${server.url}`;
-      const visit = await openSite(browser, server.url);
-      await waitForOnlyStore(visit, newStore);
-      await visit.close();
-      const second = await openSite(browser, server.url);
-      assert.equal(
-        await second.$eval("footer", (footer) => footer.textContent),
-        "zorv, a newer build",
-      );
-      assert.deepEqual(await second.evaluate(() => caches.keys()), [newStore]);
-    });
+    const footer = "zorv, a newer build";
+    const { page, newStore } = await visitsAcrossANewerBuild(browser, authority, scratch, footer);
+    assert.equal(await page.$eval("footer", (element) => element.textContent), footer);
+    assert.deepEqual(await page.evaluate(() => caches.keys()), [newStore]);
   });
 });
 

@@ -176,6 +176,30 @@ export async function waitForDownloads(page) {
   return page.evaluate(new Function(listedDownloadsScript));
 }
 
+// In a browser that puppeteer drives, with the site served from a folder of the scratch folder:
+// a first visit fills the store; then a newer build (its footer the one given) is served in the
+// site's place, and the next visit waits until the newer build's store is the only one; the page
+// of the visit after that, and that store's name.
+export async function visitsAcrossANewerBuild(browser, authority, scratch, footer) {
+  const root = path.join(scratch, "root");
+  fs.cpSync(sitePath, root, { recursive: true });
+  const newerSite = makeNewerSite(path.join(scratch, "newer"), footer);
+  return withServer({ authority, root }, async (server) => {
+    const first = await openSite(browser, server.url);
+    await waitForStore(first);
+    await waitForOnlyStore(first, `zorv ${storeBuildOf(sitePath)} ${server.url}`);
+    await first.close();
+
+    fs.rmSync(root, { recursive: true });
+    fs.cpSync(newerSite, root, { recursive: true });
+    const newStore = `zorv ${storeBuildOf(newerSite)} ${server.url}`;
+    const visit = await openSite(browser, server.url);
+    await waitForOnlyStore(visit, newStore);
+    await visit.close();
+    return { page: await openSite(browser, server.url), newStore };
+  });
+}
+
 function siteIcons() {
   return fs.readdirSync(sitePath).filter((name) => /\.(png|ico)$/.test(name));
 }

@@ -3,13 +3,11 @@
 #include "platform/win32.h"
 
 namespace {
-char moduleToken;
 char noCommandLine[] = "";
 } // namespace
 
 int main()
 {
     // There is no start-up show state on POSIX.
-    return WinMain(reinterpret_cast<HINSTANCE>(&moduleToken), nullptr, noCommandLine,
-                   SW_SHOWDEFAULT);
+    return WinMain(GetModuleHandleA(nullptr), nullptr, noCommandLine, SW_SHOWDEFAULT);
 }

@@ -1,5 +1,5 @@
-// The executable's own name on POSIX: GetModuleFileNameA for the main program, whether the kernel
-// or the dynamic loader started it.
+// The program's module on POSIX: its handle, the calls looked up in modules, and the executable's
+// own name (GetModuleFileNameA, whether the kernel or the dynamic loader started it).
 #include "platform/win32.h"
 
 #include <algorithm>
@@ -99,7 +99,22 @@ std::optional<std::string_view> mappedFile(LineReader& maps, std::uintptr_t addr
     return std::nullopt;
 }
 
+char programModule; // what the program's module handle points to
+
 } // namespace
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName)
+{
+    // The program's own module is the only one: the layer has no libraries of Windows'.
+    return lpModuleName == nullptr ? reinterpret_cast<HMODULE>(&programModule) : nullptr;
+}
+
+FARPROC WINAPI GetProcAddress(HMODULE /*hModule*/, LPCSTR /*lpProcName*/)
+{
+    // No call is found by name, as on a Windows older than any that the program looks up: the
+    // program then takes the calls that every Windows has.
+    return nullptr;
+}
 
 DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize)
 {

@@ -1,11 +1,13 @@
-// The process on POSIX: the local clock, the process heap, the start-up record and the error
-// message box, which goes to standard error.
+// The process on POSIX: the local clock, the process heap, the start-up record, the error message
+// box, which goes to standard error, and kernel32's arithmetic.
 #include "platform/posix_faults.h"
 #include "platform/win32.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 
 InjectedFaults injectedFaults;
 
@@ -55,4 +57,22 @@ int WINAPI MessageBoxA(HWND /*hWnd*/, LPCSTR lpText, LPCSTR lpCaption, UINT /*uT
 {
     std::fprintf(stderr, "%s: %s\n", lpCaption, lpText);
     return IDOK;
+}
+
+int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator)
+{
+    // The product in 64 bits, divided and rounded to the nearest whole number, halves away from
+    // zero; -1 when the divisor is 0 or the result does not fit.
+    if (nDenominator == 0) {
+        return -1;
+    }
+    const std::int64_t product = std::int64_t{nNumber} * nNumerator;
+    const std::int64_t divisor = nDenominator;
+    const std::int64_t magnitude =
+        (std::llabs(product) + std::llabs(divisor) / 2) / std::llabs(divisor);
+    const std::int64_t result = (product < 0) != (divisor < 0) ? -magnitude : magnitude;
+    if (result < std::numeric_limits<int>::min() || result > std::numeric_limits<int>::max()) {
+        return -1;
+    }
+    return static_cast<int>(result);
 }

@@ -1,5 +1,5 @@
 // The connection to the X server: opened when the first window is made, closed with the last;
-// and the desktop's scale, read when it is opened.
+// and the desktop's DPI, read when it is opened.
 #include "platform/x11_platform.h"
 
 #include <array>
@@ -21,29 +21,22 @@ Colormap colormap()
 
 namespace {
 
-// To the nearest whole pixel, halves away from zero (without libm, which the program does not
-// link).
-int rounded(double pixels)
+// The DPI that the desktop sets through the Xft.dpi resource (GNOME and KDE set 144 at 150% and
+// 192 at 200%), read from the root window's resources as Xft reads it, to the nearest whole
+// number. A value that is no number, or none a screen could have, counts as 96: no scaling. The
+// screen's own physical size is not asked: servers and monitors often report it wrongly.
+UINT desktopDpi()
 {
-    return static_cast<int>(pixels < 0 ? pixels - 0.5 : pixels + 0.5);
-}
-
-// The scale that the desktop sets through the Xft.dpi resource (GNOME and KDE set 144 at 150%
-// and 192 at 200%), read from the root window's resources as Xft reads it. A value that is no
-// number, or none a screen could have, counts as 96: no scaling. The screen's own physical size
-// is not asked: servers and monitors often report it wrongly.
-double desktopScale()
-{
-    constexpr double standardDpi = 96;
+    constexpr UINT standardDpi = 96;
     const char* resources = x11.XResourceManagerString(server.display);
     if (resources == nullptr) {
-        return 1;
+        return standardDpi;
     }
     x11.XrmInitialize();
     XrmDatabase database = x11.XrmGetStringDatabase(resources);
     char* type = nullptr;
     XrmValue value{};
-    double dpi = standardDpi;
+    UINT dpi = standardDpi;
     if (x11.XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) &&
         value.addr != nullptr) {
         char* end = nullptr;
@@ -52,11 +45,11 @@ double desktopScale()
             ++end;
         }
         if (end != value.addr && *end == '\0' && read >= 48 && read <= 480) {
-            dpi = read;
+            dpi = static_cast<UINT>(read + 0.5);
         }
     }
     x11.XrmDestroyDatabase(database);
-    return dpi / standardDpi;
+    return dpi;
 }
 
 // The server went away, and every window with it: the program hears of it as of its window's
@@ -103,16 +96,6 @@ void internAtoms()
 
 } // namespace
 
-int scaled(int programPixels)
-{
-    return rounded(programPixels * server.scale);
-}
-
-int unscaled(int serverPixels)
-{
-    return rounded(serverPixels / server.scale);
-}
-
 bool openDisplay()
 {
     if (server.display != nullptr) {
@@ -130,7 +113,7 @@ bool openDisplay()
         return false;
     }
     std::signal(SIGPIPE, SIG_IGN); // a lost server shows as an error, not as a signal
-    server.scale = desktopScale();
+    server.dpi = desktopDpi();
     const XRenderColor black{0, 0, 0, 0xFFFF};
     if (!openFonts() ||
         !x11.XftColorAllocValue(server.display, visual(), colormap(), &black, &server.black)) {

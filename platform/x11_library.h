@@ -28,6 +28,8 @@
     CALL(XSetWMNormalHints)                                                                        \
     CALL(XSetWMHints)                                                                              \
     CALL(XMapWindow)                                                                               \
+    CALL(XResizeWindow)                                                                            \
+    CALL(XMoveWindow)                                                                              \
     CALL(XWithdrawWindow)                                                                          \
     CALL(XIconifyWindow)                                                                           \
     CALL(XSendEvent)                                                                               \

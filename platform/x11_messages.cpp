@@ -17,17 +17,9 @@ bool translate(const XEvent& event, MSG& message)
     case Expose:
         invalidate(*window); // becomes one WM_PAINT once no other event waits
         return false;
-    case ConfigureNotify: {
-        const bool widthChanged = event.xconfigure.width != window->width;
-        const bool heightChanged = event.xconfigure.height != window->height;
-        window->width = event.xconfigure.width;
-        window->height = event.xconfigure.height;
-        if ((widthChanged && (window->classStyle & CS_HREDRAW) != 0) ||
-            (heightChanged && (window->classStyle & CS_VREDRAW) != 0)) {
-            invalidate(*window);
-        }
+    case ConfigureNotify:
+        resizeClientArea(*window, event.xconfigure.width, event.xconfigure.height);
         return false;
-    }
     case ClientMessage:
         if (event.xclient.message_type != server.wmProtocols ||
             static_cast<Atom>(event.xclient.data.l[0]) != server.wmDeleteWindow) {

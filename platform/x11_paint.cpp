@@ -1,5 +1,5 @@
-// Painting on X11: the system colours, BeginPaint and EndPaint, and text drawn with Xft, each
-// character in a font that has it.
+// Painting on X11: the system colours, device contexts, BeginPaint and EndPaint, and text drawn
+// with Xft, each character in a font that has it.
 #include "platform/x11_platform.h"
 
 #include <algorithm>
@@ -19,6 +19,14 @@ constexpr std::array<std::array<unsigned short, 3>, 31> systemColours{{
     {240, 240, 240},
 }};
 
+// The screen's device context: it draws nothing, and tells the desktop's DPI.
+DeviceContext screenContext{nullptr, OPAQUE, nullptr};
+
+Fonts& selectedFont(const DeviceContext& context)
+{
+    return context.font != nullptr ? *context.font : server.defaultFont;
+}
+
 // Characters that share a font, drawn in one go.
 struct TextRun {
     XftFont* font = nullptr;
@@ -26,7 +34,7 @@ struct TextRun {
     int length = 0;
 };
 
-// Draws the run with its left edge at x and the default font's baseline at baseline, over a white
+// Draws the run with its left edge at x and the selected font's baseline at baseline, over a white
 // cell in the opaque mode; returns its width.
 int drawRun(const DeviceContext& context, const TextRun& run, int x, int baseline)
 {
@@ -37,7 +45,7 @@ int drawRun(const DeviceContext& context, const TextRun& run, int x, int baselin
         const XRenderColor white{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
         XftColor fill;
         x11.XftColorAllocValue(server.display, visual(), colormap(), &white, &fill);
-        const XftFont* standard = server.fonts.standard;
+        const XftFont* standard = selectedFont(context).standard;
         x11.XftDrawRect(context.window->draw, &fill, x, baseline - standard->ascent,
                         static_cast<unsigned>(std::max(0, int{extents.xOff})),
                         static_cast<unsigned>(standard->height));
@@ -86,10 +94,10 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
         return nullptr;
     }
     window->context.backgroundMode = OPAQUE;
+    window->context.font = nullptr;
     auto* const context = reinterpret_cast<HDC>(&window->context);
     *lpPaint =
-        PAINTSTRUCT{context, FALSE, RECT{0, 0, unscaled(window->width), unscaled(window->height)},
-                    FALSE,   FALSE, {}};
+        PAINTSTRUCT{context, FALSE, RECT{0, 0, window->width, window->height}, FALSE, FALSE, {}};
     if (window->needsErase) {
         window->needsErase = false;
         lpPaint->fErase =
@@ -109,6 +117,28 @@ BOOL WINAPI EndPaint(HWND /*hWnd*/, const PAINTSTRUCT* /*lpPaint*/)
     return TRUE;
 }
 
+HDC WINAPI GetDC(HWND hWnd)
+{
+    if (hWnd == nullptr) {
+        return reinterpret_cast<HDC>(&screenContext);
+    }
+    WindowState* window = windowOf(hWnd);
+    return window != nullptr ? reinterpret_cast<HDC>(&window->context) : nullptr;
+}
+
+int WINAPI ReleaseDC(HWND /*hWnd*/, HDC hDC)
+{
+    return hDC != nullptr ? 1 : 0;
+}
+
+int WINAPI GetDeviceCaps(HDC hdc, int index)
+{
+    if (hdc == nullptr || (index != LOGPIXELSX && index != LOGPIXELSY)) {
+        return 0;
+    }
+    return static_cast<int>(server.dpi);
+}
+
 int WINAPI SetBkMode(HDC hdc, int mode)
 {
     if (hdc == nullptr || (mode != TRANSPARENT && mode != OPAQUE)) {
@@ -124,10 +154,13 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c)
         return FALSE;
     }
     const auto& context = *reinterpret_cast<const DeviceContext*>(hdc);
-    // The point is the top left of the text cell, in the program's pixels; Xft draws from the
-    // baseline, which every font shares with the default one.
-    x = scaled(x);
-    const int baseline = scaled(y) + server.fonts.standard->ascent;
+    if (context.window == nullptr) {
+        return FALSE; // the screen's
+    }
+    Fonts& font = selectedFont(context);
+    // The point is the top left of the text cell; Xft draws from the baseline, which every font
+    // found for a character shares with the selected one.
+    const int baseline = y + font.standard->ascent;
     const auto* text = reinterpret_cast<const FcChar8*>(lpString);
     TextRun run;
     for (int at = 0; at < c;) {
@@ -138,13 +171,13 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c)
             character = 0xFFFD;
         }
         at += std::max(length, 1);
-        XftFont* font = fontFor(character);
+        XftFont* drawn = fontFor(font, character);
         if (run.length == static_cast<int>(run.characters.size()) ||
-            (run.length > 0 && font != run.font)) {
+            (run.length > 0 && drawn != run.font)) {
             x += drawRun(context, run, x, baseline);
             run.length = 0;
         }
-        run.font = font;
+        run.font = drawn;
         run.characters[static_cast<std::size_t>(run.length++)] = character;
     }
     if (run.length > 0) {

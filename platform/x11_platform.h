@@ -12,11 +12,14 @@
 #include <optional>
 
 struct WindowState;
+struct Fonts;
 
-// A device context: painting on one window, with the settings the program may change.
+// A device context: painting on one window (or none: the screen's, which only answers questions),
+// with the settings the program may change.
 struct DeviceContext {
     WindowState* window;
     int backgroundMode;
+    Fonts* font; // the one selected; none: the default font
 };
 
 // What an HWND points to.
@@ -31,10 +34,11 @@ struct WindowState {
     XftDraw* draw = nullptr;
     int width = 0; // of the client area, in the server's pixels
     int height = 0;
+    bool placed = false; // by the program, not left to the window manager
     bool shown = false;
     bool needsPaint = false;
     bool needsErase = false;
-    DeviceContext context{nullptr, OPAQUE};
+    DeviceContext context{nullptr, OPAQUE, nullptr};
 };
 
 struct RegisteredClass {
@@ -43,20 +47,21 @@ struct RegisteredClass {
     WNDCLASSA record{};
 };
 
-// The device context's default font, and the fonts found for characters that it lacks.
+// A font (an HFONT points to one), and the fonts found for characters that it lacks.
 struct Fonts {
-    FcPattern* request = nullptr; // what the default font was asked for by
-    XftFont* standard = nullptr;
+    FcPattern* request = nullptr; // what the font was asked for by
+    XftFont* standard = nullptr;  // none: a place for a font, free
     std::array<XftFont*, 8> standIns{};
     std::size_t standInCount = 0;
 };
 
 struct Connection {
     Display* display = nullptr;
-    // The desktop's scale: what the program asks for in pixels is this many of the server's, as
-    // Windows shows a program that declares no DPI awareness.
-    double scale = 1;
-    Fonts fonts;
+    // The desktop's DPI, which the screen's device context reports: the program scales what it
+    // draws by it, and so does the window's frame.
+    UINT dpi = 96;
+    Fonts defaultFont;                 // the device context's
+    std::array<Fonts, 4> createdFonts; // by CreateFontIndirectA
     XftColor black{};
     Atom wmProtocols = None;
     Atom wmDeleteWindow = None;
@@ -78,15 +83,15 @@ bool openDisplay();
 void closeDisplay();
 Visual* visual();
 Colormap colormap();
-int scaled(int programPixels);  // in the server's pixels
-int unscaled(int serverPixels); // in the program's pixels
 
 // x11_window.cpp
 HWND handleOf(WindowState* window);
-WindowState* windowOf(HWND handle);      // nothing when it names no live window
-WindowState* windowNeedingPaint();       // a shown window with its area to paint, or nothing
-WindowState* windowWithId(Window id);    // the live window of an X window, or nothing
-void invalidate(WindowState& window);    // to be erased and painted
+WindowState* windowOf(HWND handle);   // nothing when it names no live window
+WindowState* windowNeedingPaint();    // a shown window with its area to paint, or nothing
+WindowState* windowWithId(Window id); // the live window of an X window, or nothing
+void invalidate(WindowState& window); // to be erased and painted
+// The client area's new size, from the program or the server: repainted as the class asks.
+void resizeClientArea(WindowState& window, int width, int height);
 void destroyWindow(WindowState& window); // after WM_DESTROY; the last one closes the display
 
 // x11_paint.cpp
@@ -94,8 +99,8 @@ std::optional<XftColor> brushColour(HBRUSH brush); // the colour of a system col
 bool eraseBackground(HDC context); // with the class brush; false when the class has none
 
 // x11_font.cpp
-bool openFonts();
-void closeFonts();
-// The font to draw the character with: the default font, or one found for it when the default
-// font lacks it.
-XftFont* fontFor(FcChar32 character);
+bool openFonts();  // the default font
+void closeFonts(); // every font
+// The Xft font to draw the character with: the font's own, or one found for it when the font
+// lacks it.
+XftFont* fontFor(Fonts& font, FcChar32 character);

@@ -1,5 +1,5 @@
-// Window classes and windows on X11: one top-level X window per Win32 window, and the show
-// commands.
+// Window classes and windows on X11: one top-level X window per Win32 window, its size and place,
+// and the show commands.
 #include "platform/x11_platform.h"
 
 #include <X11/Xatom.h>
@@ -13,10 +13,29 @@ std::array<WindowState, 4> windows;
 
 namespace {
 
-// The frame that the program's outer window size includes: Windows' standard sizing border of
-// 4 pixels on every side and a caption of 19 pixels, so 250 by 120 outside is 242 by 93 inside.
-constexpr int frameBorder = 4;
-constexpr int captionHeight = 19;
+// The frame that the program's outer window sizes include: Windows' standard sizing border of 4
+// pixels on every side and a caption of 19 pixels at 96 dpi, so 250 by 120 outside is 242 by 93
+// inside; scaled with the desktop's DPI, as Windows scales it with the system's. The window
+// manager draws the real one.
+int frameBorder()
+{
+    return MulDiv(4, static_cast<int>(server.dpi), 96);
+}
+
+int captionHeight()
+{
+    return MulDiv(19, static_cast<int>(server.dpi), 96);
+}
+
+int clientWidth(int outerWidth)
+{
+    return std::max(1, outerWidth - 2 * frameBorder());
+}
+
+int clientHeight(int outerHeight)
+{
+    return std::max(1, outerHeight - 2 * frameBorder() - captionHeight());
+}
 
 constexpr WORD standardResource = 32512; // IDI_APPLICATION and IDC_ARROW
 
@@ -49,6 +68,16 @@ RegisteredClass* registeredClass(const char* name)
     return firstPlace(classes, [name](const RegisteredClass& registered) {
         return registered.inUse && std::strcmp(registered.name.data(), name) == 0;
     });
+}
+
+// The size that the window asks the window manager for, and the place when the program gave one.
+void setNormalHints(const WindowState& window)
+{
+    XSizeHints sizeHints{};
+    sizeHints.flags = PSize | (window.placed ? PPosition : 0);
+    sizeHints.width = window.width;
+    sizeHints.height = window.height;
+    x11.XSetWMNormalHints(server.display, window.id, &sizeHints);
 }
 
 void setInitialState(const WindowState& window, int state)
@@ -120,6 +149,18 @@ void invalidate(WindowState& window)
     window.needsErase = true;
 }
 
+void resizeClientArea(WindowState& window, int width, int height)
+{
+    const bool widthChanged = width != window.width;
+    const bool heightChanged = height != window.height;
+    window.width = width;
+    window.height = height;
+    if ((widthChanged && (window.classStyle & CS_HREDRAW) != 0) ||
+        (heightChanged && (window.classStyle & CS_VREDRAW) != 0)) {
+        invalidate(window);
+    }
+}
+
 void destroyWindow(WindowState& window)
 {
     window.procedure(handleOf(&window), WM_DESTROY, 0, 0);
@@ -184,19 +225,19 @@ HWND WINAPI CreateWindowExA(DWORD /*dwExStyle*/, LPCSTR lpClassName, LPCSTR lpWi
     window->procedure = windowClass.lpfnWndProc;
     window->classStyle = windowClass.style;
     window->background = brushColour(windowClass.hbrBackground);
-    window->width = std::max(1, scaled(nWidth - 2 * frameBorder));
-    window->height = std::max(1, scaled(nHeight - 2 * frameBorder - captionHeight));
+    window->width = clientWidth(nWidth);
+    window->height = clientHeight(nHeight);
     window->classCursor = windowClass.hCursor != nullptr;
 
     XSetWindowAttributes attributes{};
     attributes.background_pixel = window->background ? window->background->pixel : 0;
     attributes.event_mask = ExposureMask | StructureNotifyMask;
     const bool placed = X != CW_USEDEFAULT; // otherwise the window manager places it
-    window->id =
-        x11.XCreateWindow(server.display, DefaultRootWindow(server.display), placed ? scaled(X) : 0,
-                          placed ? scaled(Y) : 0, static_cast<unsigned>(window->width),
-                          static_cast<unsigned>(window->height), 0, CopyFromParent, InputOutput,
-                          CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    window->placed = placed;
+    window->id = x11.XCreateWindow(
+        server.display, DefaultRootWindow(server.display), placed ? X : 0, placed ? Y : 0,
+        static_cast<unsigned>(window->width), static_cast<unsigned>(window->height), 0,
+        CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
 
     const char* title = lpWindowName != nullptr ? lpWindowName : "";
     x11.XStoreName(server.display, window->id, title);
@@ -208,11 +249,7 @@ HWND WINAPI CreateWindowExA(DWORD /*dwExStyle*/, LPCSTR lpClassName, LPCSTR lpWi
     XClassHint classHint{const_cast<char*>(title), const_cast<char*>(title)};
     x11.XSetClassHint(server.display, window->id, &classHint);
     x11.XSetWMProtocols(server.display, window->id, &server.wmDeleteWindow, 1);
-    XSizeHints sizeHints{};
-    sizeHints.flags = PSize | (placed ? PPosition : 0);
-    sizeHints.width = window->width;
-    sizeHints.height = window->height;
-    x11.XSetWMNormalHints(server.display, window->id, &sizeHints);
+    setNormalHints(*window);
     window->draw = x11.XftDrawCreate(server.display, window->id, visual(), colormap());
 
     HWND handle = handleOf(window);
@@ -273,5 +310,55 @@ BOOL WINAPI UpdateWindow(HWND hWnd)
     if (window->needsPaint && window->shown) {
         window->procedure(hWnd, WM_PAINT, 0, 0);
     }
+    return TRUE;
+}
+
+BOOL WINAPI SetWindowPos(HWND hWnd, HWND /*hWndInsertAfter*/, int X, int Y, int cx, int cy,
+                         UINT uFlags)
+{
+    // The outer rectangle, frame included; the stacking order and activation are the window
+    // manager's.
+    WindowState* window = windowOf(hWnd);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    if ((uFlags & SWP_NOSIZE) == 0) {
+        const int width = clientWidth(cx);
+        const int height = clientHeight(cy);
+        x11.XResizeWindow(server.display, window->id, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height));
+        resizeClientArea(*window, width, height);
+    }
+    if ((uFlags & SWP_NOMOVE) == 0) {
+        x11.XMoveWindow(server.display, window->id, X + frameBorder(),
+                        Y + frameBorder() + captionHeight());
+        window->placed = true;
+    }
+    setNormalHints(*window);
+    return TRUE;
+}
+
+BOOL WINAPI AdjustWindowRectEx(LPRECT lpRect, DWORD /*dwStyle*/, BOOL /*bMenu*/,
+                               DWORD /*dwExStyle*/)
+{
+    // Every window here has the one frame, with a caption and a sizing border, and no menu.
+    if (lpRect == nullptr) {
+        return FALSE;
+    }
+    lpRect->left -= frameBorder();
+    lpRect->top -= frameBorder() + captionHeight();
+    lpRect->right += frameBorder();
+    lpRect->bottom += frameBorder();
+    return TRUE;
+}
+
+BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* /*lpRect*/, BOOL /*bErase*/)
+{
+    // The whole client area, erased: the only way the program asks.
+    WindowState* window = windowOf(hWnd);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    invalidate(*window);
     return TRUE;
 }

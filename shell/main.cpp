@@ -1,7 +1,9 @@
 // The program's entry point: the whole run, in order.
 #include "platform/win32.h"
+#include "shell/main_window.h"
 #include "shell/status_lines.h"
 #include "shell/window_proc.h"
+#include "shell/window_scale.h"
 #include "tag/run_outcome.h"
 #include "tag/tag_line.h"
 
@@ -41,9 +43,9 @@ HWND createMainWindow(HINSTANCE instance)
 {
     // With x = CW_USEDEFAULT and WS_VISIBLE, y is the show command: 0 is SW_HIDE, so the window
     // stays hidden until the tag file has been written.
-    return CreateWindowExA(WS_EX_CONTROLPARENT | WS_EX_WINDOWEDGE, "zorvAppClass", "zorv",
-                           WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                           CW_USEDEFAULT, SW_HIDE, 250, 120, nullptr, nullptr, instance, nullptr);
+    return CreateWindowExA(mainWindowExStyle, "zorvAppClass", "zorv", mainWindowStyle,
+                           CW_USEDEFAULT, SW_HIDE, mainWindowWidth, mainWindowHeight, nullptr,
+                           nullptr, instance, nullptr);
 }
 
 // Runs until WM_QUIT and returns its exit code.
@@ -89,6 +91,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPSTR /*lpC
     if (mainWindow == nullptr) {
         return reportWithoutWindow();
     }
+    scaleToDisplay(mainWindow);
     ShowWindow(mainWindow, showState);
     UpdateWindow(mainWindow);
     return runMessageLoop();

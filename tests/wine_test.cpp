@@ -5,11 +5,13 @@
 #include "support/files.h"
 #include "support/local_time.h"
 #include "support/locales.h"
+#include "support/ocr.h"
 #include "support/processes.h"
 #include "support/window_manager.h"
 #include "support/x_client.h"
 
 #include <algorithm>
+#include <iomanip>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -35,21 +37,32 @@ constexpr unsigned long wineMenuColour = 0xFFFFFF;       // Wine's menu colour i
 // Runs a command in a namespace of its own in which 32-bit programs run through qemu-user.
 ChildProcess runI386(const std::vector<std::string>& command, const std::string& workingFolder,
                      const Environment& environment,
-                     const std::optional<std::string>& standardOutput = std::nullopt)
+                     const std::optional<std::string>& standardOutput = std::nullopt,
+                     const std::optional<std::string>& standardError = std::nullopt)
 {
     std::vector<std::string> arguments{ZORV_QEMU_I386};
     arguments.insert(arguments.end(), command.begin(), command.end());
-    return ChildProcess(ZORV_QEMU_NAMESPACE, arguments, workingFolder, environment, standardOutput);
+    return ChildProcess(ZORV_QEMU_NAMESPACE, arguments, workingFolder, environment, standardOutput,
+                        standardError);
 }
 
 // Runs a command of the 32-bit Wine loader.
 ChildProcess wine(const std::vector<std::string>& arguments, const std::string& workingFolder,
                   const Environment& environment,
-                  const std::optional<std::string>& standardOutput = std::nullopt)
+                  const std::optional<std::string>& standardOutput = std::nullopt,
+                  const std::optional<std::string>& standardError = std::nullopt)
 {
     std::vector<std::string> command{wineLoader};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return runI386(command, workingFolder, environment, standardOutput);
+    return runI386(command, workingFolder, environment, standardOutput, standardError);
+}
+
+// Wine's Z: drive is the root of the file system.
+std::string windowsPath(const fs::path& path)
+{
+    std::string name = "Z:" + path.string();
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
 }
 
 // A throw-away 32-bit Wine prefix, with its Wine server, for programs of one locale: a prefix holds
@@ -63,22 +76,40 @@ class WinePrefix {
     }
     WinePrefix(const WinePrefix&) = delete;
     WinePrefix& operator=(const WinePrefix&) = delete;
-    ~WinePrefix()
-    {
-        ChildProcess stop("/usr/lib/wine/wineserver", {"--kill"}, "/", environment());
-        stop.waitForExit(30s);
-    }
+    ~WinePrefix() { stopServer(); }
 
     // Starts the Wine server and makes the prefix: a new prefix takes a while.
     void boot(const std::string& display)
     {
         display_ = display;
-        // The Wine server opens the files for its programs. Started here, natively, it sees the
-        // mounts that the cases make after the programs' namespaces would have been copied.
-        ChildProcess wineServer("/usr/lib/wine/wineserver", {"--persistent"}, "/", environment());
-        ASSERT_EQ(wineServer.waitForExit(30s), 0) << "the Wine server did not start";
+        startServer();
         ChildProcess boot = wine({"wineboot", "--init"}, "/", environment());
         ASSERT_EQ(boot.waitForExit(300s), 0) << "wineboot failed";
+        // Wine's own fonts, in the folder where Windows keeps its fonts. Through qemu-user this
+        // Wine forms the path of its own fonts folder without its root and finds none of them;
+        // every face would be drawn in a fontconfig stand-in instead, the System font and Tahoma
+        // among them.
+        const fs::path fonts = folder_ / "drive_c" / "windows" / "Fonts";
+        for (const fs::directory_entry& font : fs::directory_iterator("/usr/share/wine/fonts")) {
+            fs::copy_file(font.path(), fonts / font.path().filename(),
+                          fs::copy_options::overwrite_existing);
+        }
+    }
+
+    // Sets the display's DPI in the prefix's registry, as the display settings do, and starts a
+    // new Wine session: each Wine process reads it once, and the Wine server keeps it.
+    void setDpi(unsigned dpi)
+    {
+        std::ostringstream registry;
+        registry << "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\r\n"
+                 << "\"LogPixels\"=dword:" << std::hex << std::setw(8) << std::setfill('0') << dpi
+                 << "\r\n";
+        const fs::path file = folder_ / "dpi.reg";
+        testing_files::writeFileContent(file, registry.str());
+        ChildProcess regedit = wine({"regedit", "/S", windowsPath(file)}, "/", environment());
+        ASSERT_EQ(regedit.waitForExit(120s), 0) << "regedit failed";
+        stopServer();
+        startServer();
     }
 
     [[nodiscard]] Environment environment() const
@@ -94,6 +125,22 @@ class WinePrefix {
     }
 
   private:
+    // The Wine server opens the files for its programs. Started here, natively, it sees the mounts
+    // that the cases make after the programs' namespaces would have been copied.
+    void startServer() const
+    {
+        ChildProcess wineServer("/usr/lib/wine/wineserver", {"--persistent"}, "/", environment());
+        ASSERT_EQ(wineServer.waitForExit(30s), 0) << "the Wine server did not start";
+    }
+
+    void stopServer() const
+    {
+        ChildProcess stop("/usr/lib/wine/wineserver", {"--kill"}, "/", environment());
+        stop.waitForExit(30s);
+        ChildProcess gone("/usr/lib/wine/wineserver", {"--wait"}, "/", environment());
+        gone.waitForExit(30s);
+    }
+
     std::string language_;
     fs::path locales_;
     std::string display_;
@@ -302,14 +349,6 @@ std::map<std::string, std::string> reportOf(const std::string& text)
     return report;
 }
 
-// Wine's Z: drive is the root of the file system.
-std::string windowsPath(const fs::path& path)
-{
-    std::string name = "Z:" + path.string();
-    std::replace(name.begin(), name.end(), '/', '\\');
-    return name;
-}
-
 TEST_P(LaunchedByAnotherProgram, ShowsAsAskedWritesTheFileAndEndsAsToldFromOutside)
 {
     const Launch& launch = GetParam();
@@ -373,6 +412,170 @@ TEST_F(UnderWine, ShowsItsIconAsExplorerReadsIt)
                                             {"shown32", "32x32"},
                                             {"shown48", "48x48"},
                                             {"shown256", "256x256"}}));
+}
+
+// The display's scale. At 96 dpi the window is 1.2.0's, pixel for pixel; at any other DPI it is the
+// same window scaled by DPI / 96: its client area, its lines at the same places scaled, and its
+// text as tall and as wide in proportion. The clock is fixed, so that the window shows the same
+// line every time.
+constexpr const char* fixedMomentSeconds = "1736240703"; // 2025-01-07 09:05:03 UTC
+constexpr const char* fixedMomentTagFile = "[date] 2025/01/07 09:05:03\r\n";
+
+// 1.2.0's window at 96 dpi, at the fixed moment, captured as this test captures it.
+const testing_x::WindowPicture& windowOf1_2_0At96Dpi()
+{
+    static const testing_x::WindowPicture picture{fs::path(ZORV_WINDOW_AT_96_DPI)};
+    return picture;
+}
+
+int scaledTo(int pixels, unsigned dpi)
+{
+    return (pixels * static_cast<int>(dpi) + 48) / 96;
+}
+
+// A saved run's three lines at the DPI, read back exactly: each line's ink inside the client area,
+// in the band of its cell (16 pixels at 96 dpi) at its place scaled, and nothing above or below
+// them; the heading as tall and as wide as 1.2.0's at 96 dpi, scaled. Within 15%: two faces are
+// never alike, and at 120 dpi Wine draws Tahoma's bitmaps for 16 pixels, 13% narrower than its
+// outlines. A window that kept its font at 96 dpi falls short by 20% at 120 dpi.
+void expectLinesAtScale(const testing_x::WindowPicture& picture, unsigned dpi)
+{
+    // Enlarged for tesseract as text at 96 dpi is, three times, divided by the scale.
+    const int enlargement = std::max(1, static_cast<int>((3 * 96 + dpi / 2) / dpi));
+    EXPECT_THAT(testing_ocr::readLines(picture, enlargement),
+                testing_ocr::statusLines(true, fixedMomentTagFile));
+
+    const auto scaled = [dpi](int pixels) { return scaledTo(pixels, dpi); };
+    const int cell = scaled(16);
+    for (const int top : {10, 30, 45}) {
+        const auto ink = picture.inkBounds({scaled(top), scaled(top) + cell}, wineMenuColour);
+        ASSERT_TRUE(ink) << "no line at " << top << " at " << dpi << " dpi";
+        EXPECT_GE(ink->left, scaled(10)) << top;
+        EXPECT_LE(ink->left, scaled(12)) << top;
+        EXPECT_LT(ink->right, picture.width() - 1) << "the line at " << top << " is cut off";
+    }
+    EXPECT_FALSE(picture.hasInk({0, scaled(10)}, wineMenuColour)) << "ink above the lines";
+    EXPECT_FALSE(picture.hasInk({scaled(45) + cell, picture.height()}, wineMenuColour))
+        << "ink below the lines";
+
+    const auto heading = picture.inkBounds({scaled(10), scaled(30)}, wineMenuColour);
+    const auto standard = windowOf1_2_0At96Dpi().inkBounds({10, 30}, wineMenuColour);
+    ASSERT_TRUE(heading && standard);
+    const double width = standard->width() * (dpi / 96.0);
+    const double height = standard->height() * (dpi / 96.0);
+    EXPECT_NEAR(heading->width(), width, width * 0.15)
+        << "the heading's width at " << dpi << " dpi";
+    EXPECT_NEAR(heading->height(), height, height * 0.15)
+        << "the heading's height at " << dpi << " dpi";
+}
+
+struct DisplayDpi {
+    unsigned dpi;
+    int clientWidth;
+    int clientHeight;
+};
+
+void PrintTo(const DisplayDpi& display, std::ostream* out)
+{
+    *out << display.dpi << " dpi";
+}
+
+class AtTheDisplaysScale : public UnderWine, public testing::WithParamInterface<DisplayDpi> {
+  protected:
+    void TearDown() override { session->prefix->setDpi(96); }
+};
+
+// The release zorv.exe with the clock at the fixed moment (Wine's 32-bit side only).
+ChildProcess startAtTheFixedMoment(const fs::path& program, const fs::path& workingFolder,
+                                   const Environment& environment)
+{
+    return runI386({"/usr/bin/env", "LD_PRELOAD=" ZORV_FIXED_CLOCK_I386,
+                    std::string("FIXED_CLOCK_SECONDS=") + fixedMomentSeconds, "TZ=UTC", wineLoader,
+                    program.string()},
+                   workingFolder.string(), environment);
+}
+
+TEST_P(AtTheDisplaysScale, ShowsTheSameWindowScaledWithTheTextInProportion)
+{
+    const DisplayDpi& display = GetParam();
+    session->prefix->setDpi(display.dpi);
+    ChildProcess program =
+        startAtTheFixedMoment(installOn(card.path()), elsewhere.path(), wineEnvironment());
+    const std::optional<Window> window = waitForWindow(card / "tag.txt");
+    ASSERT_TRUE(window) << "no window titled zorv";
+    EXPECT_EQ(tagFileWhenShown, fixedMomentTagFile);
+
+    const auto picture = client->paintedPicture(*window, wineMenuColour);
+    EXPECT_EQ(picture.width(), display.clientWidth);
+    EXPECT_EQ(picture.height(), display.clientHeight);
+    expectLinesAtScale(picture, display.dpi);
+    if (display.dpi == 96) {
+        EXPECT_TRUE(picture == windowOf1_2_0At96Dpi()) << "not 1.2.0's window";
+    }
+
+    client->sendDeleteWindow(*window);
+    EXPECT_EQ(program.waitForExit(30s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderWine, AtTheDisplaysScale,
+                         testing::Values(DisplayDpi{96, 242, 93}, DisplayDpi{120, 303, 116},
+                                         DisplayDpi{144, 363, 140}, DisplayDpi{192, 484, 186}),
+                         [](const testing::TestParamInfo<DisplayDpi>& param) {
+                             return "At" + std::to_string(param.param.dpi);
+                         });
+
+// Dragged to a display of twice the scale (WM_DPICHANGED, sent by tests/windows/dpi_changer.cpp,
+// as Wine never sends it): the window takes the rectangle suggested and redraws its lines there.
+TEST_F(UnderWine, TakesTheRectangleSuggestedForANewDpiAndRedrawsItsLinesAtThatScale)
+{
+    ChildProcess program =
+        startAtTheFixedMoment(installOn(card.path()), elsewhere.path(), wineEnvironment());
+    const std::optional<Window> window = waitForWindow(card / "tag.txt");
+    ASSERT_TRUE(window) << "no window titled zorv";
+    EXPECT_EQ(client->paintedPicture(*window, wineMenuColour), windowOf1_2_0At96Dpi());
+
+    fs::copy_file(ZORV_DPI_CHANGER_EXECUTABLE, elsewhere / "dpi_changer.exe");
+    const fs::path output = elsewhere / "report.txt";
+    ChildProcess changer = wine({"dpi_changer.exe", "192"}, elsewhere.path().string(),
+                                wineEnvironment(), output.string());
+    EXPECT_EQ(changer.waitForExit(120s), 0);
+    // The window's frame is Wine's at 96 dpi, 8 by 27, around the client area at 192 dpi.
+    EXPECT_EQ(reportOf(fileContent(output).value_or("")),
+              (std::map<std::string, std::string>{{"outer", "492x213"}}));
+    const auto resized = [&] {
+        const XRectangle area = client->geometry(*window);
+        return area.width == 484 && area.height == 186;
+    };
+    ASSERT_TRUE(client->waitUntil(resized, 30s)) << "the client area is not 484 by 186";
+
+    expectLinesAtScale(client->paintedPicture(*window, wineMenuColour), 192);
+
+    client->sendDeleteWindow(*window);
+    EXPECT_EQ(program.waitForExit(30s), 0);
+}
+
+// Wine's loader reads zorv.exe's application manifest, resource 1, and its DPI settings, as
+// Windows does when it starts the program.
+TEST_F(UnderWine, ItsManifestIsReadWhenItStarts)
+{
+    Environment environment = wineEnvironment();
+    environment.emplace_back("WINEDEBUG", "+actctx");
+    const fs::path trace = elsewhere / "actctx.txt";
+    ChildProcess program = wine({installOn(card.path()).string()}, elsewhere.path().string(),
+                                environment, std::nullopt, trace.string());
+    const std::optional<Window> window = waitForWindow(card / "tag.txt");
+    ASSERT_TRUE(window) << "no window titled zorv";
+    client->sendDeleteWindow(*window);
+    EXPECT_EQ(program.waitForExit(30s), 0);
+
+    const std::string text = fileContent(trace).value_or("");
+    const std::size_t loaded = text.find("looking for res #0001 in module");
+    ASSERT_NE(loaded, std::string::npos) << "no manifest looked for";
+    const std::size_t lineEnd = text.find('\n', loaded);
+    EXPECT_NE(text.substr(loaded, lineEnd - loaded).find("zorv.exe"), std::string::npos);
+    const std::string read = text.substr(lineEnd);
+    EXPECT_NE(read.find("got L\"dpiAware\" L\"true/pm\""), std::string::npos) << read;
+    EXPECT_NE(read.find("got L\"dpiAwareness\" L\"PerMonitorV2, PerMonitor\""), std::string::npos);
 }
 
 // Started as a shortcut set to "maximized" or "minimized" starts it, on a desktop with GNOME's

@@ -12,12 +12,13 @@
 namespace testing_ocr {
 
 // The lines of text that tesseract reads in the picture, top to bottom. The picture is enlarged
-// first: tesseract reads text of 12 pixels poorly.
-inline std::vector<std::string> readLines(const testing_x::WindowPicture& picture)
+// first, by default three times: tesseract reads text of 12 pixels poorly.
+inline std::vector<std::string> readLines(const testing_x::WindowPicture& picture,
+                                          int enlargement = 3)
 {
     const testing_files::TempFolder folder;
     const auto image = folder / "window.ppm";
-    picture.saveAsPpm(image, 3);
+    picture.saveAsPpm(image, enlargement);
     const std::string text =
         testing_files::commandOutput("tesseract '" + image.string() + "' - 2>/dev/null");
     // tesseract puts an empty line between paragraphs: only the lines themselves count.

@@ -35,5 +35,9 @@ extern std::vector<RecordedCall> recordedCalls;
 // The device context that BeginPaint hands out; the calls that take one check they get it.
 extern const HDC recordingDeviceContext;
 
+// The font that CreateFontIndirectA makes, and the device context's own, as SelectObject and
+// DeleteObject record them: "made font" and "default font".
+extern const HFONT recordingMadeFont;
+
 // What DefWindowProcA returns.
 inline constexpr LRESULT defaultProcedureResult = 42;

@@ -8,6 +8,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +31,17 @@ struct Band {
     int bottom; // exclusive
 };
 
+// Where ink lies: the smallest rectangle that holds it, edges included.
+struct InkBounds {
+    int left;
+    int top;
+    int right;
+    int bottom;
+
+    [[nodiscard]] int width() const { return right - left + 1; }
+    [[nodiscard]] int height() const { return bottom - top + 1; }
+};
+
 // A picture of a window's client area, as 0xRRGGBB pixels.
 class WindowPicture {
   public:
@@ -46,6 +59,28 @@ class WindowPicture {
             }
         }
         XDestroyImage(image);
+    }
+
+    // A picture saved by saveAsPpm at scale 1: a kept capture.
+    explicit WindowPicture(const std::filesystem::path& ppm)
+    {
+        std::ifstream file(ppm, std::ios::binary);
+        std::string magic;
+        int maximum = 0;
+        file >> magic >> width_ >> height_ >> maximum;
+        file.get(); // the one white-space character before the pixels
+        if (!file || magic != "P6" || maximum != 255) {
+            throw std::runtime_error("not a picture saved by saveAsPpm: " + ppm.string());
+        }
+        for (int pixel = 0; pixel < width_ * height_; ++pixel) {
+            std::array<unsigned char, 3> rgb{};
+            file.read(reinterpret_cast<char*>(rgb.data()), rgb.size());
+            pixels_.push_back(static_cast<unsigned long>(rgb[0]) << 16 |
+                              static_cast<unsigned long>(rgb[1]) << 8 | rgb[2]);
+        }
+        if (!file) {
+            throw std::runtime_error("a picture cut short: " + ppm.string());
+        }
     }
 
     bool operator==(const WindowPicture&) const = default;
@@ -68,6 +103,27 @@ class WindowPicture {
             }
         }
         return false;
+    }
+
+    // Where anything but the background colour lies in the rows of the band; nothing where none
+    // does.
+    [[nodiscard]] std::optional<InkBounds> inkBounds(Band band, unsigned long background) const
+    {
+        std::optional<InkBounds> bounds;
+        for (int y = std::max(band.top, 0); y < band.bottom && y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                if (at(x, y) == background) {
+                    continue;
+                }
+                if (!bounds) {
+                    bounds = InkBounds{x, y, x, y};
+                }
+                bounds->left = std::min(bounds->left, x);
+                bounds->right = std::max(bounds->right, x);
+                bounds->bottom = y;
+            }
+        }
+        return bounds;
     }
 
     // As a binary PPM file, each pixel made a square of scale by scale pixels.

@@ -6,7 +6,7 @@
 //   stopped, the page coming from the service worker's store.
 // The site is served by nginx with its own configuration, over HTTPS with a test authority, as the
 // tests serve it (tests/web/support).
-// Usage: node bench/site.mjs   (with ZORV_SITE, ZORV_SITE_NGINX and ZORV_SOURCE_FOLDER set)
+// Usage: node bench/site.mjs   (with ZORV_SITE and ZORV_SOURCE_FOLDER set)
 import fs from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";

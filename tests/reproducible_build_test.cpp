@@ -46,7 +46,9 @@ TEST(ReproducibleBuild, TwoCleanClonesInDifferentFoldersGiveTheSameKitAndSite)
                                    "release/zorv",
                                    "release-arm64/zorv",
                                    "web/zorv.html",
-                                   "site.nginx.conf"};
+                                   "site.nginx.conf",
+                                   "site.Caddyfile",
+                                   "site.apache.conf"};
     for (const fs::directory_entry& entry : fs::directory_iterator(one / "build" / "site")) {
         files.push_back("site/" + entry.path().filename().string());
     }

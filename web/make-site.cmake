@@ -1,7 +1,10 @@
 # Makes the site from the kit and the icons: the same bytes from the same inputs, compressed twins
-# included (gzip without a name or a time; brotli stores neither).
+# included (gzip without a name or a time; brotli stores neither); and what each kind of host sends
+# with it, from web/site-answers.json (host-files.cmake): NGINX, CADDY and APACHE, the files that
+# those servers include, and _headers in the site.
 # Usage: cmake -D SOURCE=<web folder> -D VERSION=... -D KIT=... -D ICONS=... -D ICON_NAMES=...
-#              -D GZIP=... -D BROTLI=<or empty> -D SITE=... -D NGINX=... -P make-site.cmake
+#              -D GZIP=... -D BROTLI=<or empty> -D SITE=... -D NGINX=... -D CADDY=... -D APACHE=...
+#              -P make-site.cmake
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE "${SITE}")
@@ -18,6 +21,9 @@ foreach(icon IN LISTS ICON_NAMES)
     file(COPY_FILE "${ICONS}/${icon}" "${SITE}/${icon}")
 endforeach()
 file(COPY_FILE "${SOURCE}/manifest.webmanifest" "${SITE}/manifest.webmanifest")
+# The answer to a name that is not the site's, on the hosts that answer it with a page of the site's
+# (Cloudflare Pages, Netlify); without one, Cloudflare Pages answers every name with the page.
+file(COPY_FILE "${SOURCE}/404.html" "${SITE}/404.html")
 
 # What the service worker stores, and the name of its store: the version and a digest of those
 # files, so that any change to them is a new build, which browsers then install.
@@ -41,7 +47,13 @@ if(NOT page MATCHES "<meta http-equiv=\"Content-Security-Policy\" content=\"([^\
     message(FATAL_ERROR "The page has no Content-Security-Policy")
 endif()
 set(POLICY "${CMAKE_MATCH_1}")
-configure_file("${SOURCE}/nginx.conf.in" "${NGINX}" @ONLY)
+file(READ "${SOURCE}/site-answers.json" ANSWERS)
+include("${SOURCE}/host-files.cmake")
+zorv_read_answers()
+zorv_nginx_file("${NGINX}")
+zorv_caddy_file("${CADDY}")
+zorv_apache_file("${APACHE}")
+zorv_headers_file("${SITE}/_headers")
 
 foreach(file IN ITEMS index.html service-worker.js manifest.webmanifest SHA256SUMS)
     execute_process(COMMAND "${GZIP}" --best --no-name --keep "${SITE}/${file}"
@@ -51,4 +63,5 @@ foreach(file IN ITEMS index.html service-worker.js manifest.webmanifest SHA256SU
                         COMMAND_ERROR_IS_FATAL ANY)
     endif()
 endforeach()
-message(STATUS "The site, in ${SITE}; what an nginx host sends with it, in ${NGINX}")
+message(STATUS "The site, in ${SITE}; what a host sends with it, in ${NGINX}, ${CADDY}, ${APACHE} "
+               "and ${SITE}/_headers")

@@ -1,6 +1,7 @@
 # The site, in build/site: the kit's page as index.html, with the web app manifest, the service
 # worker, the icons and the kit's downloads, each text file beside its compressed twins; and
-# build/site.nginx.conf, what an nginx host sends with it (make-site.cmake). The kit is built
+# build/site.nginx.conf, build/site.Caddyfile, build/site.apache.conf and the site's _headers, what
+# each kind of host sends with it (make-site.cmake). The kit is built
 # first, by its own preset, so that the site holds the very files that build/dist holds.
 find_program(ZORV_GZIP gzip REQUIRED)
 find_program(ZORV_BROTLI brotli)
@@ -26,6 +27,8 @@ add_custom_target(site ALL
             -D "ICON_NAMES=${siteIcons}" -D "GZIP=${ZORV_GZIP}" -D "BROTLI=${ZORV_BROTLI}"
             -D "SITE=${PROJECT_SOURCE_DIR}/build/site"
             -D "NGINX=${PROJECT_SOURCE_DIR}/build/site.nginx.conf"
+            -D "CADDY=${PROJECT_SOURCE_DIR}/build/site.Caddyfile"
+            -D "APACHE=${PROJECT_SOURCE_DIR}/build/site.apache.conf"
             -P "${PROJECT_SOURCE_DIR}/web/make-site.cmake"
     WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
     USES_TERMINAL VERBATIM)

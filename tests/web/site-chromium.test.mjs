@@ -1,6 +1,8 @@
 // The site in Chromium, served by nginx over HTTPS with a certificate that Chromium trusts: the
 // page writes tag.txt through the save dialog, lists the programs, opens and writes again with the
-// server stopped, shows a newer build within two visits, works under a sub-path, and installs.
+// server stopped, shows a newer build within two visits, works under a sub-path, and installs. On
+// Caddy and Apache, each with the file that the site's build made for it: it writes, lists the
+// programs, and writes again with the server stopped.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import https from "node:https";
@@ -162,6 +164,41 @@ test("offline: once visited, it opens from its address with the server stopped, 
     assert.equal(await page.$eval("#downloads", (section) => section.hidden), true);
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+describe("on the other servers", () => {
+  for (const host of ["caddy", "apache"]) {
+    test(`${host}: writes, lists the kit's programs, and writes again with the server stopped`, async () => {
+      const folder = scratchFolder("downloads");
+      try {
+        let url;
+        await withServer({ host, authority }, async (server) => {
+          url = server.url;
+          const page = await openSite(browser, url);
+          const listed = await waitForDownloads(page);
+          assert.deepEqual(
+            listed.map(([text]) => text),
+            expectedDownloads(),
+          );
+          const { lines, written } = await writeThroughDialog(page, path.join(folder, "tag.txt"));
+          assert.equal(lines[0], "tag file created. content:");
+          assert.equal(written, `${lines[1]}\r\n`);
+          await waitForStore(page);
+          assert.deepEqual(page.errors, []);
+          await page.close();
+        });
+
+        const page = await openSite(browser, url);
+        const { lines, written } = await writeThroughDialog(page, path.join(folder, "tag.txt"));
+        assert.equal(lines[0], "tag file created. content:");
+        assert.equal(written, `${lines[1]}\r\n`);
+        assert.equal(await page.$eval("#downloads", (section) => section.hidden), true);
+        await page.close();
+      } finally {
+        fs.rmSync(folder, { recursive: true, force: true });
+      }
+    });
   }
 });
 

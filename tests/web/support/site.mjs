@@ -1,6 +1,7 @@
-// The site as a host serves it: Debian's nginx, started by the test on loopback with the site's
-// own configuration included (scripts/nginx-for-site), over HTTPS with a certificate from a test
-// authority made for the run, which the browsers are made to trust.
+// The site as hosts serve it, each started by the test on loopback over HTTPS with a certificate
+// from a test authority made for the run, which the browsers are made to trust, and with the file
+// that the site's build made for it: Debian's nginx (scripts/nginx-for-site), Caddy and Apache,
+// and Cloudflare's `wrangler pages dev`, which applies the site's _headers as Cloudflare Pages does.
 import { execFileSync, spawn } from "node:child_process";
 import crypto from "node:crypto";
 import { once } from "node:events";
@@ -11,9 +12,13 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { scratchFolder } from "./browsers.mjs";
 
 export const sitePath = process.env.ZORV_SITE;
-const siteConfiguration = process.env.ZORV_SITE_NGINX;
 const sourceFolder = process.env.ZORV_SOURCE_FOLDER;
-
+// What each server includes, made with the site beside its folder.
+export const hostFiles = {
+  nginx: `${sitePath}.nginx.conf`,
+  caddy: `${sitePath}.Caddyfile`,
+  apache: `${sitePath}.apache.conf`,
+};
 // A certificate authority of the test's own, EC P-256, and a certificate that it signs for
 // localhost and 127.0.0.1.
 export class TestAuthority {
@@ -62,40 +67,118 @@ export class TestAuthority {
   }
 }
 
-async function freePort() {
-  const server = net.createServer().listen(0, "127.0.0.1");
-  await once(server, "listening");
-  const { port } = server.address();
-  server.close();
-  await once(server, "close");
-  return port;
+// A port that nothing listens on, and the count - 1 after it.
+async function freePort(count = 1) {
+  for (;;) {
+    const server = net.createServer().listen(0, "127.0.0.1");
+    await once(server, "listening");
+    const { port } = server.address();
+    server.close();
+    await once(server, "close");
+    const next = [];
+    for (let more = 1; more < count; ++more) {
+      next.push(await listensOn(port + more));
+    }
+    if (!next.includes(true)) {
+      return port;
+    }
+  }
 }
 
-// nginx serving a folder (by default the site) over HTTPS with the authority's certificate, at
-// https://localhost:PORT/ plus the path of the site in the folder.
+function listensOn(port) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, "127.0.0.1");
+    socket.on("connect", () => resolve(true)).on("error", () => resolve(false));
+    socket.on("connect", () => socket.destroy());
+  });
+}
+
+// What starts each host, serving the folder given on the port given with the authority's
+// certificate: the command, its arguments and environment. nginx, Caddy and Apache take a
+// configuration that scripts/<server>-for-site writes into the scratch folder given.
+const hosts = {
+  nginx({ root, port, authority, scratch }) {
+    const configuration = writeConfiguration("nginx", root, port, authority, scratch);
+    return ["nginx", ["-e", "stderr", "-p", scratch, "-c", configuration]];
+  },
+
+  caddy({ root, port, authority, scratch }) {
+    const configuration = writeConfiguration("caddy", root, port, authority, scratch);
+    const environment = { XDG_DATA_HOME: scratch, XDG_CONFIG_HOME: scratch, HOME: scratch };
+    return ["caddy", ["run", "--config", configuration, "--adapter", "caddyfile"], environment];
+  },
+
+  apache({ root, port, authority, scratch }) {
+    const configuration = writeConfiguration("apache", root, port, authority, scratch);
+    return ["apache2", ["-d", scratch, "-f", configuration, "-DFOREGROUND"]];
+  },
+
+  // The folder at the root of the address, as Cloudflare Pages publishes it; offline, with no
+  // account (its look-up of the network fails, and it goes on).
+  wrangler({ root, port, authority, scratch }) {
+    const wrangler = path.join(sourceFolder, "tests/web/node_modules/wrangler/bin/wrangler.js");
+    const environment = {
+      HOME: scratch,
+      XDG_CONFIG_HOME: scratch,
+      WRANGLER_SEND_METRICS: "false",
+      CI: "1",
+    };
+    return [
+      process.execPath,
+      [
+        wrangler, "pages", "dev", root, "--compatibility-date", "2026-05-01",
+        "--ip", "127.0.0.1", "--port", String(port), "--inspector-port", String(port + 1),
+        "--local-protocol", "https", "--https-key-path", authority.serverKey,
+        "--https-cert-path", authority.serverCertificate,
+      ], // prettier-ignore
+      environment,
+    ];
+  },
+};
+
+function writeConfiguration(server, root, port, authority, scratch) {
+  const written = execFileSync(path.join(sourceFolder, `scripts/${server}-for-site`), [
+    root,
+    hostFiles[server],
+    `127.0.0.1:${port}`,
+    authority.serverCertificate,
+    authority.serverKey,
+  ]);
+  const configuration = path.join(scratch, `${server}.conf`);
+  fs.writeFileSync(configuration, written);
+  return configuration;
+}
+
+// A host (nginx unless another is named) serving a folder (by default the site) over HTTPS with
+// the authority's certificate, at https://localhost:PORT/ plus the path of the site in the folder.
 export class SiteServer {
-  static async start({ root = sitePath, sitePathInRoot = "", authority } = {}) {
-    const port = await freePort();
-    const prefix = scratchFolder("nginx");
-    const address = `127.0.0.1:${port}`;
-    const written = execFileSync(path.join(sourceFolder, "scripts/nginx-for-site"), [
-      root,
-      siteConfiguration,
-      address,
-      authority.serverCertificate,
-      authority.serverKey,
-    ]);
-    fs.writeFileSync(path.join(prefix, "nginx.conf"), written);
-    const nginx = spawn("nginx", ["-e", "stderr", "-p", prefix, "-c", `${prefix}/nginx.conf`], {
+  static async start({ host = "nginx", root = sitePath, sitePathInRoot = "", authority } = {}) {
+    const port = await freePort(host === "wrangler" ? 2 : 1); // the next: wrangler's inspector
+    const scratch = scratchFolder(host);
+    if (host === "apache") {
+      // A copy that Apache's workers can read, wherever the folder lies.
+      fs.cpSync(root, path.join(scratch, "root"), { recursive: true });
+      root = path.join(scratch, "root");
+      execFileSync("chmod", ["-R", "a+rX", scratch]);
+    }
+    const [command, args, environment = {}] = hosts[host]({ root, port, authority, scratch });
+    const process_ = spawn(command, args, {
+      env: { ...process.env, ...environment },
+      cwd: scratch, // for what it leaves there (wrangler's .wrangler)
       stdio: ["ignore", "ignore", "pipe"],
+      detached: true, // its own process group, with whatever it starts
     });
     let said = "";
-    nginx.stderr.on("data", (chunk) => (said += chunk));
-    const server = new SiteServer(nginx, prefix, port);
+    process_.stderr.on("data", (chunk) => (said += chunk));
+    const server = new SiteServer(process_, scratch, port);
+    server.host = host;
     server.url = `${server.origin}/${sitePathInRoot}`;
+    const deadline = Date.now() + 60000;
     for (;;) {
-      if (nginx.exitCode !== null) {
-        throw new Error(`nginx did not start: ${said}`);
+      if (process_.exitCode !== null || Date.now() > deadline) {
+        process_.kill("SIGKILL");
+        fs.rmSync(scratch, { recursive: true, force: true });
+        throw new Error(`${host} did not start: ${said}`);
       }
       if (await server.accepts()) {
         return server;
@@ -104,29 +187,28 @@ export class SiteServer {
     }
   }
 
-  constructor(nginx, prefix, port) {
-    this.nginx = nginx;
-    this.prefix = prefix;
+  constructor(process_, scratch, port) {
+    this.process = process_;
+    this.scratch = scratch;
     this.port = port;
     this.origin = `https://localhost:${port}`;
   }
 
   accepts() {
-    return new Promise((resolve) => {
-      const socket = net.connect(this.port, "127.0.0.1");
-      socket.on("connect", () => resolve(true)).on("error", () => resolve(false));
-      socket.on("connect", () => socket.destroy());
-    });
+    return listensOn(this.port);
   }
 
-  // Stops nginx as a host going away would: its master ends, and the port refuses.
+  // Stops the host as a host going away would: it ends, and the port refuses.
   async stop() {
-    if (this.nginx.exitCode === null) {
-      const exited = once(this.nginx, "exit");
-      this.nginx.kill("SIGTERM");
+    if (this.process.exitCode === null && this.process.signalCode === null) {
+      const exited = once(this.process, "exit");
+      process.kill(-this.process.pid, "SIGTERM");
       await exited;
     }
-    fs.rmSync(this.prefix, { recursive: true, force: true });
+    while (await this.accepts()) {
+      await sleep(50);
+    }
+    fs.rmSync(this.scratch, { recursive: true, force: true });
   }
 }
 
@@ -228,6 +310,8 @@ export function makeNewerSite(folder, footer) {
     ...define("BROTLI", "brotli"),
     ...define("SITE", site),
     ...define("NGINX", path.join(folder, "site.nginx.conf")),
+    ...define("CADDY", path.join(folder, "site.Caddyfile")),
+    ...define("APACHE", path.join(folder, "site.apache.conf")),
     "-P",
     path.join(sourceFolder, "web/make-site.cmake"),
   ]);

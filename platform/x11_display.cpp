@@ -45,7 +45,9 @@ UINT desktopDpi()
             ++end;
         }
         if (end != value.addr && *end == '\0' && read >= 48 && read <= 480) {
-            dpi = static_cast<UINT>(read + 0.5);
+            // To the nearest whole number: read is positive (and libm, which the program does not
+            // link, is not needed).
+            dpi = static_cast<UINT>(read + 0.5); // NOLINT(bugprone-incorrect-roundings)
         }
     }
     x11.XrmDestroyDatabase(database);

@@ -13,8 +13,8 @@ void onPaint(HWND window)
     PAINTSTRUCT paint;
     BeginPaint(window, &paint);
     SetBkMode(paint.hdc, TRANSPARENT);
-    const HFONT font = scaledFont();
-    const HGDIOBJ defaultFont = font != nullptr ? SelectObject(paint.hdc, font) : nullptr;
+    HFONT font = scaledFont();
+    HGDIOBJ defaultFont = font != nullptr ? SelectObject(paint.hdc, font) : nullptr;
     forEachStatusLine(runOutcome, [&paint](int x, int y, std::string_view text) {
         TextOutA(paint.hdc, scaled(x), scaled(y), text.data(), static_cast<int>(text.size()));
     });

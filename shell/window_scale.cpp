@@ -39,7 +39,7 @@ template <typename Call> Call newerUser32Call(const char* name)
 // The screen's DPI: the system's, which Windows before 10 gives every display.
 UINT systemDpi()
 {
-    const HDC screen = GetDC(nullptr);
+    HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
     return dpi > 0 ? static_cast<UINT>(dpi) : standardDpi;

@@ -50,12 +50,15 @@ after(async () => {
   fs.rmSync(home, { recursive: true, force: true });
 });
 
-// Writes through the dialog into the file given; the outcome's lines and the file's bytes.
-async function writeThroughDialog(page, file) {
+// Writes through the dialog into the file given: the page says it created the file, and the file
+// holds the line that the page shows.
+async function expectWrittenThroughDialog(page, file) {
   await page.click("#write");
   await dialog.saveAs(file);
   await page.waitForFunction(() => document.getElementById("outcome").childElementCount > 0);
-  return { lines: await outcomeLines(page), written: fs.readFileSync(file, "latin1") };
+  const lines = await outcomeLines(page);
+  assert.equal(lines[0], "tag file created. content:");
+  assert.equal(fs.readFileSync(file, "latin1"), `${lines[1]}\r\n`);
 }
 
 function fetchBytes(url) {
@@ -157,9 +160,7 @@ test("offline: once visited, it opens from its address with the server stopped, 
     });
 
     const page = await openSite(browser, url);
-    const { lines, written } = await writeThroughDialog(page, path.join(folder, "tag.txt"));
-    assert.equal(lines[0], "tag file created. content:");
-    assert.equal(written, `${lines[1]}\r\n`);
+    await expectWrittenThroughDialog(page, path.join(folder, "tag.txt"));
     // The programs' list cannot be read: it is left out.
     assert.equal(await page.$eval("#downloads", (section) => section.hidden), true);
   } finally {
@@ -181,18 +182,14 @@ describe("on the other servers", () => {
             listed.map(([text]) => text),
             expectedDownloads(),
           );
-          const { lines, written } = await writeThroughDialog(page, path.join(folder, "tag.txt"));
-          assert.equal(lines[0], "tag file created. content:");
-          assert.equal(written, `${lines[1]}\r\n`);
+          await expectWrittenThroughDialog(page, path.join(folder, "tag.txt"));
           await waitForStore(page);
           assert.deepEqual(page.errors, []);
           await page.close();
         });
 
         const page = await openSite(browser, url);
-        const { lines, written } = await writeThroughDialog(page, path.join(folder, "tag.txt"));
-        assert.equal(lines[0], "tag file created. content:");
-        assert.equal(written, `${lines[1]}\r\n`);
+        await expectWrittenThroughDialog(page, path.join(folder, "tag.txt"));
         assert.equal(await page.$eval("#downloads", (section) => section.hidden), true);
         await page.close();
       } finally {
@@ -233,9 +230,7 @@ describe("deployments", () => {
           await page.evaluate(async () => (await navigator.serviceWorker.ready).scope),
           server.url,
         );
-        const { lines, written } = await writeThroughDialog(page, path.join(folder, "tag.txt"));
-        assert.equal(lines[0], "tag file created. content:");
-        assert.equal(written, `${lines[1]}\r\n`);
+        await expectWrittenThroughDialog(page, path.join(folder, "tag.txt"));
       });
     } finally {
       fs.rmSync(root, { recursive: true, force: true });

@@ -13,12 +13,14 @@ import { scratchFolder } from "./browsers.mjs";
 
 export const sitePath = process.env.ZORV_SITE;
 const sourceFolder = process.env.ZORV_SOURCE_FOLDER;
+
 // What each server includes, made with the site beside its folder.
-export const hostFiles = {
+const hostFiles = {
   nginx: `${sitePath}.nginx.conf`,
   caddy: `${sitePath}.Caddyfile`,
   apache: `${sitePath}.apache.conf`,
 };
+
 // A certificate authority of the test's own, EC P-256, and a certificate that it signs for
 // localhost and 127.0.0.1.
 export class TestAuthority {

@@ -79,11 +79,13 @@ TEST_F(ProgramWindow, ShowsTheWrittenLineOverTheMenuColourAndEndsWithZeroWhenClo
     EXPECT_EQ(picture.width(), 242); // 250 by 120 with the standard frame
     EXPECT_EQ(picture.height(), 93);
     EXPECT_EQ(picture.at(picture.width() - 5, picture.height() - 5), menuColour);
-    for (const Band band : {Band{10, 25}, Band{30, 45}, Band{45, 60}}) {
+    // The points are the top left of the text's cells, 16 pixels high in the default font: ink in
+    // each cell, and nothing above the first line or between the cells, whatever the face of the
+    // desktop's sans-serif (DejaVu Sans, Noto Sans).
+    for (const Band band : {Band{10, 26}, Band{30, 46}, Band{45, 61}}) {
         EXPECT_TRUE(picture.hasInk(band, menuColour)) << "nothing drawn at y " << band.top;
     }
-    // The points are the top left of the text: nothing above the first line or between lines.
-    for (const Band band : {Band{0, 10}, Band{25, 30}, Band{60, 93}}) {
+    for (const Band band : {Band{0, 10}, Band{26, 30}, Band{61, 93}}) {
         EXPECT_FALSE(picture.hasInk(band, menuColour))
             << "drawn between y " << band.top << " and " << band.bottom;
     }
@@ -101,10 +103,10 @@ TEST_F(ProgramWindow, ShowsTheErrorLineAfterAReadOnlyTagFileAndEndsWithZeroWhenC
     ASSERT_TRUE(window) << "no window was shown";
 
     const WindowPicture picture = client->paintedPicture(*window, menuColour);
-    for (const Band band : {Band{10, 25}, Band{30, 45}}) {
+    for (const Band band : {Band{10, 26}, Band{30, 46}}) {
         EXPECT_TRUE(picture.hasInk(band, menuColour)) << "nothing drawn at y " << band.top;
     }
-    EXPECT_FALSE(picture.hasInk({45, 93}, menuColour));
+    EXPECT_FALSE(picture.hasInk({46, 93}, menuColour));
 
     client->sendDeleteWindow(*window);
     EXPECT_EQ(program.waitForExit(10s), 0);
@@ -230,21 +232,21 @@ TEST_P(ScaledDesktop, ShowsTheWholeWindowAtTheDesktopsScale)
 
 constexpr DesktopScale unscaled(const char* name, const char* resources)
 {
-    return {name, resources, 242, 93, {10, 30, 45}, 15};
+    return {name, resources, 242, 93, {10, 30, 45}, 16};
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ProgramWindow, ScaledDesktop,
     testing::Values(unscaled("At96", "Xft.dpi:\t96\n"),
-                    DesktopScale{"At144", "Xft.dpi:\t144\n", 363, 140, {15, 45, 68}, 22},
-                    DesktopScale{"At192", "Xft.dpi:\t192\n", 484, 186, {20, 60, 90}, 30},
+                    DesktopScale{"At144", "Xft.dpi:\t144\n", 363, 140, {15, 45, 68}, 24},
+                    DesktopScale{"At192", "Xft.dpi:\t192\n", 484, 186, {20, 60, 90}, 32},
                     DesktopScale{"At192AmongOtherResources",
                                  "Xcursor.size:\t48\nXft.antialias:\t1\n*dpi:\t96\n"
                                  "Xft.dpi:\t192\n",
                                  484,
                                  186,
                                  {20, 60, 90},
-                                 30},
+                                 32},
                     unscaled("NotANumber", "Xft.dpi:\tlarge\n"),
                     unscaled("ANumberWithMore", "Xft.dpi:\t144 dots\n"),
                     unscaled("Zero", "Xft.dpi:\t0\n"), unscaled("Negative", "Xft.dpi:\t-192\n"),
@@ -257,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A Japanese or Chinese desktop whose only CJK font has no Latin letters (Debian's Droid Sans
 // Fallback, which comes with ImageMagick): fontconfig ranks it first for sans-serif in those
 // languages. The font is given through a fontconfig file of the test's own, so that nothing else
-// on the machine sees it.
+// on the machine sees it, and the file hides the machine's own CJK fonts (Noto's, Debian's
+// fonts-noto-cjk), which would otherwise come first.
 struct Desktop {
     const char* name;
     const char* language;
@@ -277,6 +280,8 @@ class LatinlessFontDesktop : public ProgramWindow, public testing::WithParamInte
         testing_files::writeFileContent(fontconfig / "fonts.conf",
                                         "<?xml version=\"1.0\"?>\n<fontconfig>\n"
                                         "  <include>/etc/fonts/fonts.conf</include>\n"
+                                        "  <selectfont><rejectfont><glob>/usr/share/fonts/*CJK*"
+                                        "</glob></rejectfont></selectfont>\n"
                                         "  <dir>" ZORV_LATINLESS_FONT_FOLDER "</dir>\n"
                                         "  <cachedir>" +
                                             fontconfig.path().string() +

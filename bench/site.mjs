@@ -1,6 +1,8 @@
 // Measures the served site in Debian's Chromium and prints the results as Markdown, for bench/run:
 // - Lighthouse's performance score, first and largest contentful paint, total blocking time and
-//   cumulative layout shift, the median of five runs, as a phone and as a desktop;
+//   cumulative layout shift, the median of five runs, as a phone and as a desktop, in English and
+//   (as a phone) in Arabic, beside the floor page's: the page's own markup and style in English,
+//   with nothing to run;
 // - the time from navigation to the button being ready (the module compiled), the median of 20:
 //   online, each visit in a fresh profile (no service worker yet), and offline, with the server
 //   stopped, the page coming from the service worker's store.
@@ -12,7 +14,7 @@ import { createRequire } from "node:module";
 import path from "node:path";
 import { scratchFolder } from "../tests/web/support/browsers.mjs";
 import { chromiumFlags, lighthouseReport } from "../tests/web/support/lighthouse.mjs";
-import { SiteServer, TestAuthority } from "../tests/web/support/site.mjs";
+import { SiteServer, TestAuthority, sitePath } from "../tests/web/support/site.mjs";
 
 const puppeteer = createRequire(new URL("../tests/web/package.json", import.meta.url))(
   "puppeteer-core",
@@ -22,20 +24,38 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 const authority = new TestAuthority();
 const home = scratchFolder("home");
 authority.trustIn(path.join(home, ".pki/nssdb"));
-const server = await SiteServer.start({ authority });
+
+// The site with the floor page beside its page: the page without its script, laid out and shown
+// as the script would leave it in English.
+const root = scratchFolder("root");
+fs.cpSync(sitePath, root, { recursive: true });
+const indexPage = fs.readFileSync(path.join(root, "index.html"), "utf8");
+const floorPage = indexPage
+  .replace(/<script>.*<\/script>/s, "")
+  .replace('<html lang="en">', '<html lang="en" dir="ltr">')
+  .replaceAll(" hidden>", ">");
+fs.writeFileSync(path.join(root, "floor.html"), floorPage);
+const server = await SiteServer.start({ authority, root });
 
 const rows = [];
 let lighthouseVersion;
-for (const formFactor of ["mobile", "desktop"]) {
+for (const [formFactor, language, file] of [
+  ["mobile", "en", ""],
+  ["mobile", "ar", ""],
+  ["mobile", "en", "floor.html"],
+  ["desktop", "en", ""],
+  ["desktop", "en", "floor.html"],
+]) {
   const runs = [];
   for (let run = 0; run < 5; ++run) {
-    runs.push(lighthouseReport(server.url, formFactor, home));
+    runs.push(lighthouseReport(server.url + file, formFactor, home, language));
   }
   lighthouseVersion = runs[0].lighthouseVersion;
   const audit = (id) => median(runs.map((report) => report.audits[id].numericValue));
   const score = median(runs.map((report) => report.categories.performance.score * 100));
+  const what = file === "" ? `the page, ${language}` : "the floor page";
   rows.push(
-    `| ${formFactor} | ${score} | ${(audit("first-contentful-paint") / 1000).toFixed(2)} s | ` +
+    `| ${formFactor}, ${what} | ${score} | ${(audit("first-contentful-paint") / 1000).toFixed(2)} s | ` +
       `${(audit("largest-contentful-paint") / 1000).toFixed(2)} s | ` +
       `${audit("total-blocking-time").toFixed(0)} ms | ${audit("cumulative-layout-shift").toFixed(3)} |`,
   );
@@ -87,7 +107,9 @@ for (let visit = 0; visit < 20; ++visit) {
 const version = await browser.version();
 await browser.close();
 authority.remove();
-fs.rmSync(home, { recursive: true, force: true });
+for (const folder of [home, root]) {
+  fs.rmSync(folder, { recursive: true, force: true });
+}
 
 console.log(`Lighthouse ${lighthouseVersion} against the served site, with ${version}, the median of five runs:
 

@@ -1,6 +1,7 @@
 # Makes the page, one file that needs no other: the style and the script inline, the module in the
-# script as base64, and a Content-Security-Policy that lets nothing else in, allowing the script
-# and the style by their SHA-256 hashes. The same inputs give the same bytes.
+# script as base64, the texts of every language (texts/*.json) as data beside it, and a
+# Content-Security-Policy that lets nothing else in, allowing the script and the style by their
+# SHA-256 hashes. The same inputs give the same bytes.
 # Usage: cmake -D MODULE=... -D SOURCE=... -D VERSION=... -D PAGE=... -P make-page.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -39,6 +40,12 @@ function(hash_source text result)
     base64_of_hex("${hex}" hash)
     set(${result} "sha256-${hash}" PARENT_SCOPE)
 endfunction()
+
+include("${SOURCE}/texts.cmake")
+zorv_read_languages("${SOURCE}/texts" LANGUAGES)
+# The page's markup is written in English; the script puts the visitor's language in its place
+# before the page is first drawn.
+zorv_markup_texts("${SOURCE}/texts/en.json")
 
 file(READ "${MODULE}" moduleHex HEX)
 base64_of_hex("${moduleHex}" moduleBase64)

@@ -5,22 +5,107 @@
 
 const moduleBase64 = "@MODULE@";
 
+// The page's texts in every language that it speaks, by the language's tag, English first: the
+// language's name in itself, its direction, how it groups a number's digits, and its texts by key.
+const languages = JSON.parse(document.getElementById("texts").textContent);
+const languageMemory = "zorv language";
+
 const button = document.getElementById("write");
 const outcome = document.getElementById("outcome");
+const downloads = document.getElementById("downloads");
+const picker = document.getElementById("language");
 
-function paragraph(content) {
-  const element = document.createElement("p");
-  element.append(content);
+let language = languages.en;
+// What the page shows beyond its markup, kept so that a change of language can show it again.
+let shownOutcome;
+let listedPrograms;
+
+// The page's language for a tag that a browser gives: the whole tag, else its language, compared
+// without regard to case; Chinese by its script, traditional for Taiwan, Hong Kong and Macao.
+function pageLanguageFor(tag) {
+  const subtags = tag.toLowerCase().split("-");
+  if (subtags[0] === "zh") {
+    const traditional =
+      !subtags.includes("hans") &&
+      subtags.some((subtag) => ["hant", "tw", "hk", "mo"].includes(subtag));
+    return traditional ? "zh-Hant" : "zh-Hans";
+  }
+  const tags = Object.keys(languages);
+  return (
+    tags.find((known) => known.toLowerCase() === tag.toLowerCase()) ??
+    tags.find((known) => known.toLowerCase() === subtags[0])
+  );
+}
+
+// The language chosen on this device before, else the first of the browser's that the page has.
+function firstLanguage() {
+  let remembered;
+  try {
+    remembered = localStorage.getItem(languageMemory);
+  } catch {
+    // Storage turned off: the browser's languages decide.
+  }
+  if (remembered in languages) {
+    return remembered;
+  }
+  const preferred = navigator.languages ?? [navigator.language];
+  return preferred.map(pageLanguageFor).find((tag) => tag !== undefined) ?? "en";
+}
+
+// A name, a line or a hash, kept left to right in a page written right to left.
+function leftToRight(text, elementName = "span") {
+  const element = document.createElement(elementName);
+  element.dir = "ltr";
+  element.textContent = text;
   return element;
 }
 
-// Shows the outcome: its first line, then the tag line (as code) and advice where given.
+// The element, holding the page's text for the key with each placeholder ({file}) replaced by what
+// is given for it: tag.txt, unless given otherwise.
+function fill(element, key, values = {}) {
+  const given = { file: leftToRight("tag.txt"), ...values };
+  const parts = language.texts[key].split(/\{(\w+)\}/);
+  element.replaceChildren(...parts.map((part, index) => (index % 2 === 1 ? given[part] : part)));
+  return element;
+}
+
+function paragraph(key, values) {
+  return fill(document.createElement("p"), key, values);
+}
+
+// 40688 as the language writes it ("40,688", "40.688"), by its pattern of groups ("#,##0", or
+// "#,##,##0" with groups of two above the first three): by hand, as the number formats of Intl
+// take long to load on a slow phone.
+function formatNumber(number, pattern) {
+  const [separator] = /[^#0]/.exec(pattern);
+  const groups = pattern.split(separator).map((group) => group.length);
+  const first = groups.at(-1);
+  const next = groups.length > 2 ? groups.at(-2) : first;
+  let digits = String(number);
+  let text = digits.slice(-first);
+  for (digits = digits.slice(0, -first); digits !== ""; digits = digits.slice(0, -next)) {
+    text = `${digits.slice(-next)}${separator}${text}`;
+  }
+  return text;
+}
+
+// Shows the outcome: its first line, then the tag line (as code) and advice where given, by their
+// texts' keys.
 function show(heading, line, advice) {
+  shownOutcome = { heading, line, advice };
+  showOutcome();
+}
+
+function showOutcome() {
+  if (shownOutcome === undefined) {
+    return;
+  }
+  const { heading, line, advice } = shownOutcome;
   const paragraphs = [paragraph(heading)];
   if (line !== undefined) {
-    const code = document.createElement("code");
-    code.textContent = line;
-    paragraphs.push(paragraph(code));
+    const code = document.createElement("p");
+    code.append(leftToRight(line, "code"));
+    paragraphs.push(code);
   }
   if (advice !== undefined) {
     paragraphs.push(paragraph(advice));
@@ -28,11 +113,36 @@ function show(heading, line, advice) {
   outcome.replaceChildren(...paragraphs);
 }
 
-// A text that the module holds, ended by a zero byte.
-function moduleText(module, address) {
-  const bytes = new Uint8Array(module.memory.buffer, address);
-  return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
+// Puts the language's texts everywhere on the page: what the markup holds, the outcome shown and
+// the programs listed.
+function showLanguage(tag) {
+  language = languages[tag];
+  document.documentElement.lang = tag;
+  document.documentElement.dir = language.direction;
+  document.title = language.texts.heading;
+  for (const element of document.querySelectorAll("[data-text]")) {
+    fill(element, element.dataset.text);
+  }
+  picker.value = tag;
+  showOutcome();
+  showPrograms();
 }
+
+for (const [tag, { name }] of Object.entries(languages)) {
+  const option = new Option(name, tag);
+  option.lang = tag;
+  picker.append(option);
+}
+picker.addEventListener("change", () => {
+  showLanguage(picker.value);
+  try {
+    localStorage.setItem(languageMemory, picker.value);
+  } catch {
+    // Not kept: the page still changes.
+  }
+});
+showLanguage(firstLanguage());
+document.getElementById("languages").hidden = false;
 
 // The text between the hour and the minute in the browser's regional time format, 24-hour clock.
 function regionalTimeSeparator(moment) {
@@ -112,27 +222,24 @@ function download(module) {
 }
 
 async function writeTagFile(module) {
+  shownOutcome = undefined;
   outcome.replaceChildren();
   // A clock beyond the line's last year writes nothing, and opens no dialog.
   if (composeTagFile(module).length === 0) {
-    show(moduleText(module, module.momentBeyondTagLine()));
+    show("beyondLastYear");
     return;
   }
   try {
     if (!("showSaveFilePicker" in window)) {
-      show(
-        "tag file downloaded. content:",
-        lineOf(download(module)),
-        "Move tag.txt from your downloads to the top folder of the card.",
-      );
+      show("downloaded", lineOf(download(module)), "moveDownload");
       return;
     }
     const bytes = await saveThroughDialog(module);
     if (bytes !== undefined) {
-      show("tag file created. content:", lineOf(bytes));
+      show("created", lineOf(bytes));
     }
   } catch {
-    show("tag file save error!");
+    show("saveError");
   }
 }
 
@@ -154,25 +261,16 @@ instantiateModule().then(
     });
     button.hidden = false;
   },
-  () =>
-    show(
-      "This browser cannot run WebAssembly, which this page needs to make the tag file: it may " +
-        "be too old, or have WebAssembly turned off.",
-    ),
+  () => show("noWebAssembly"),
 );
 
-// The programs for download, in the order of the list, and the computers they are for.
+// The programs for download, in the order of the list, and the keys of the computers they are for.
 const programs = [
-  [/^zorv\.exe$/, "Windows"],
-  [/^zorv-linux$/, "Linux on x86_64"],
-  [/^zorv-linux-arm64$/, "Linux on ARM 64-bit"],
-  [/^zorv-[0-9.]+\.zip$/, "Everything in one zip"],
+  [/^zorv\.exe$/, "forWindows"],
+  [/^zorv-linux$/, "forLinux"],
+  [/^zorv-linux-arm64$/, "forLinuxArm64"],
+  [/^zorv-[0-9.]+\.zip$/, "forEverything"],
 ];
-
-// 40688 as "40,688": by hand, as the number formats of Intl take long to load on a slow phone.
-function withThousands(number) {
-  return String(number).replace(/\B(?=(\d{3})+$)/g, ",");
-}
 
 // Lists the programs that the site's SHA256SUMS names, with their sizes (from the server) and
 // SHA-256; shown only once all are known, and left out when any cannot be read (offline).
@@ -182,7 +280,7 @@ async function listDownloads() {
     return;
   }
   const sums = (await response.text()).split("\n").map((line) => line.split("  "));
-  const items = [];
+  const listed = [];
   for (const [pattern, computer] of programs) {
     const [sum, name] = sums.find(([, file]) => pattern.test(file ?? "")) ?? [];
     if (name === undefined) {
@@ -193,29 +291,33 @@ async function listDownloads() {
     if (!head.ok || !size) {
       return;
     }
-    const link = document.createElement("a");
-    link.href = name;
-    link.textContent = name;
-    const hash = document.createElement("code");
-    hash.textContent = sum;
-    const item = document.createElement("li");
-    item.append(link, `: ${computer}, ${withThousands(size)} bytes. SHA-256 `, hash);
-    items.push(item);
+    listed.push({ name, computer, size, sum });
   }
-  if (items.length === 0) {
+  if (listed.length > 0) {
+    listedPrograms = listed;
+    showPrograms();
+  }
+}
+
+function showPrograms() {
+  if (listedPrograms === undefined) {
     return;
   }
-  const heading = document.createElement("h2");
-  heading.textContent = "The programs";
-  const advice = paragraph(
-    "On Windows or Linux, copy the program for your computer to the top folder of the card and " +
-      "start it there: it writes tag.txt beside itself.",
-  );
+  const items = listedPrograms.map(({ name, computer, size, sum }) => {
+    const link = leftToRight(name, "a");
+    link.href = name;
+    return fill(document.createElement("li"), "download", {
+      name: link,
+      computer: language.texts[computer],
+      size: formatNumber(size, language.numbers),
+      hash: leftToRight(sum, "code"),
+    });
+  });
+  const heading = fill(document.createElement("h2"), "programs");
   const list = document.createElement("ul");
   list.append(...items);
-  const section = document.getElementById("downloads");
-  section.replaceChildren(heading, advice, list);
-  section.hidden = false;
+  downloads.replaceChildren(heading, paragraph("programsAdvice"), list);
+  downloads.hidden = false;
 }
 
 // Served from a web address, the page is a site too: an app to install, with its manifest and

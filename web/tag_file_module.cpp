@@ -69,9 +69,3 @@ extern "C" [[clang::export_name("tagFileContent")]] const char* tagFileContent()
 {
     return tagFile.data();
 }
-
-// What the page says when the clock reads a moment that the line cannot hold: the programs' words.
-extern "C" [[clang::export_name("momentBeyondTagLine")]] const char* momentBeyondTagLineText()
-{
-    return momentBeyondTagLine;
-}

@@ -13,6 +13,7 @@ import {
 } from "./support/browsers.mjs";
 import { regionEnvironment } from "./support/locales.mjs";
 import { fixClock, fixedMoment, systemRegions, tagLinesBetween } from "./support/moments.mjs";
+import { textOf } from "./support/texts.mjs";
 
 async function openPage(browser) {
   const page = await browser.newPage();
@@ -23,10 +24,15 @@ async function openPage(browser) {
   return page;
 }
 
-// Presses the button with the keyboard alone, as its first stop; the outcome's lines.
+// Presses the button with the keyboard alone, as its second stop, after the language picker; the
+// outcome's lines.
 async function pressTheButton(page) {
-  await page.keyboard.press("Tab");
-  assert.equal(await page.evaluate(() => document.activeElement.id), "write");
+  const stops = [];
+  for (const _ of ["picker", "button"]) {
+    await page.keyboard.press("Tab");
+    stops.push(await page.evaluate(() => document.activeElement.id));
+  }
+  assert.deepEqual(stops, ["language", "write"]);
   await page.keyboard.press("Enter");
   await page.waitForFunction(() => document.getElementById("outcome").childElementCount > 0);
   return outcomeLines(page);
@@ -82,3 +88,46 @@ for (const region of systemRegions) {
     });
   });
 }
+
+// A visitor whose Firefox asks for German first (its languages setting, which a language pack or
+// the user sets), on a Finnish system: the page in German, the line with the region's separator.
+describe("in German, on a Finnish system", () => {
+  let locales;
+  let downloads;
+  let browser;
+  const [finnish] = systemRegions;
+
+  before(async () => {
+    locales = scratchFolder("locales");
+    downloads = scratchFolder("downloads");
+    browser = await startFirefox(downloads, regionEnvironment(finnish, locales), {
+      preferences: { "intl.accept_languages": "de-DE, de, en" },
+    });
+  });
+
+  after(async () => {
+    await browser?.close();
+    for (const folder of [locales, downloads]) {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  });
+
+  test("says everything in German, and downloads the line that the region writes", async () => {
+    const page = await openPage(browser);
+    const shown = await page.evaluate(() => [
+      document.documentElement.lang,
+      document.title,
+      document.getElementById("write").textContent,
+    ]);
+    assert.deepEqual(shown, ["de", textOf("de", "heading"), textOf("de", "write")]);
+    await page.evaluate(fixClock, fixedMoment);
+    const lines = await pressTheButton(page);
+    assert.deepEqual(lines, [
+      textOf("de", "downloaded"),
+      finnish.fixedLine,
+      textOf("de", "moveDownload"),
+    ]);
+    const file = await takeDownload(downloads, "tag.txt");
+    assert.equal(file.toString("latin1"), `${finnish.fixedLine}\r\n`);
+  });
+});

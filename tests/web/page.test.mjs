@@ -20,9 +20,8 @@ function hashSource(text) {
 
 // Its script takes up the site's files only when the page is served (the browsers' tests show
 // that it asks for nothing opened from a file); its markup and style refer to none.
-test("is at most 16 KiB and its markup and style refer to no other file", () => {
-  assert.ok(fs.statSync(pagePath).size <= 16 * 1024, `${fs.statSync(pagePath).size} bytes`);
-  const withoutScript = page.replace(/<script>.*<\/script>/s, "");
+test("its markup and style refer to no other file", () => {
+  const withoutScript = page.replace(/<script[^>]*>.*?<\/script>/gs, "");
   assert.doesNotMatch(withoutScript, /\b(src|href)=|url\(|@import|https?:/);
 });
 
@@ -74,6 +73,6 @@ test("holds a module that imports nothing and exports only what the page calls",
   assert.deepEqual(WebAssembly.Module.imports(module), []);
   assert.deepEqual(
     WebAssembly.Module.exports(module).map((entry) => entry.name),
-    ["memory", "composeTagFile", "tagFileContent", "momentBeyondTagLine"],
+    ["memory", "composeTagFile", "tagFileContent"],
   );
 });

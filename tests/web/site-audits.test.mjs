@@ -31,10 +31,15 @@ after(async () => {
   fs.rmSync(home, { recursive: true, force: true });
 });
 
+// In English, and as a phone in a language written right to left.
 describe("Lighthouse", () => {
-  for (const formFactor of ["mobile", "desktop"]) {
-    test(`${formFactor}: accessibility, best practices and SEO at 100`, (t) => {
-      const report = lighthouseReport(server.url, formFactor, home);
+  for (const [formFactor, language] of [
+    ["mobile", "en"],
+    ["desktop", "en"],
+    ["mobile", "ar"],
+  ]) {
+    test(`${formFactor}, ${language}: accessibility, best practices and SEO at 100`, (t) => {
+      const report = lighthouseReport(server.url, formFactor, home, language);
       assert.equal(report.runtimeError, undefined, JSON.stringify(report.runtimeError));
       const failed = Object.values(report.audits)
         .filter((audit) => audit.scoreDisplayMode === "binary" && audit.score === 0)
@@ -44,7 +49,7 @@ describe("Lighthouse", () => {
       }
       const metric = (id) => report.audits[id].displayValue;
       t.diagnostic(
-        `Lighthouse ${report.lighthouseVersion}, ${formFactor}: performance ` +
+        `Lighthouse ${report.lighthouseVersion}, ${formFactor}, ${language}: performance ` +
           `${report.categories.performance.score * 100}, FCP ${metric("first-contentful-paint")}, ` +
           `LCP ${metric("largest-contentful-paint")}, TBT ${metric("total-blocking-time")}, ` +
           `CLS ${metric("cumulative-layout-shift")}`,

@@ -234,14 +234,16 @@ for (const host of ["nginx", "caddy", "apache", "wrangler"]) {
       }
     });
 
-    test("the page: at most 16 KiB, and at most 8 KiB as it crosses the network compressed", async (t) => {
+    // Every language inside, the page stays a small download.
+    test("the page: at most 24 KiB as it crosses the network with brotli", async (t) => {
       const raw = await request(server, authority, "/");
-      assert.ok(raw.body.length <= 16 * 1024, `${raw.body.length} bytes`);
+      const sizes = { raw: raw.body.length };
       for (const encoding of ["gzip", "br"]) {
-        const { body } = await request(server, authority, "/", { accept: encoding });
-        assert.ok(body.length <= 8 * 1024, `${body.length} bytes as ${encoding}`);
-        t.diagnostic(`${host}: the page, ${raw.body.length} bytes, ${body.length} as ${encoding}`);
+        sizes[encoding] = (await request(server, authority, "/", { accept: encoding })).body.length;
       }
+      assert.ok(sizes.br <= 24 * 1024, `${sizes.br} bytes with brotli`);
+      assert.ok(sizes.gzip < sizes.raw, "not sent compressed");
+      t.diagnostic(`${host}: the page, ${JSON.stringify(sizes)} bytes`);
     });
   });
 }

@@ -9,6 +9,7 @@ import { pageUrl, scratchFolder, takeDownload } from "./support/browsers.mjs";
 import { VirtualDisplay } from "./support/display.mjs";
 import { regionEnvironment } from "./support/locales.mjs";
 import { fixClock, fixedMoment, systemRegions, tagLinesBetween } from "./support/moments.mjs";
+import { textOf } from "./support/texts.mjs";
 import { WebKit } from "./support/webdriver.mjs";
 
 let display;
@@ -78,3 +79,42 @@ for (const region of systemRegions) {
     });
   });
 }
+
+// A Japanese desktop: WebKitGTK offers the system's language to the page, which speaks it.
+describe("on a Japanese desktop", () => {
+  let locales;
+  let home;
+  let webKit;
+
+  before(async () => {
+    locales = scratchFolder("locales");
+    home = scratchFolder("home");
+    const region = { language: "ja_JP", timeZone: "Asia/Tokyo" };
+    webKit = await WebKit.start(display, { HOME: home, ...regionEnvironment(region, locales) });
+  });
+
+  after(async () => {
+    await webKit?.stop();
+    for (const folder of [locales, home]) {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  });
+
+  test("says everything in Japanese, and downloads the same line", async () => {
+    await webKit.open(pageUrl);
+    await webKit.waitUntil("return !document.getElementById('write').hidden");
+    const shown = await webKit.run(
+      "return [navigator.language, document.documentElement.lang, document.title]",
+    );
+    assert.deepEqual(shown.slice(1), ["ja", textOf("ja", "heading")], shown[0]);
+    await webKit.run(`(${fixClock})(arguments[0])`, [fixedMoment]);
+    await webKit.click(await webKit.element("#write"));
+    await webKit.waitUntil("return document.getElementById('outcome').childElementCount > 0");
+    const lines = await webKit.run(
+      "return [...document.querySelectorAll('#outcome p')].map((p) => p.textContent)",
+    );
+    const line = "[date] 2025/01/07 09:05:03";
+    assert.deepEqual(lines, [textOf("ja", "downloaded"), line, textOf("ja", "moveDownload")]);
+    assert.equal((await takeDownload(home, "tag.txt")).toString("latin1"), `${line}\r\n`);
+  });
+});

@@ -18,10 +18,12 @@ export const chromiumFlags = [
 ];
 
 // Lighthouse's report for the address, as a phone ("mobile") or a desktop sees it, with Chromium
-// in the HOME given (whose NSS database trusts the site's authority). A run that Chromium could not
-// start measuring (one in twenty here: NO_NAVSTART) is made again, up to three times.
-export function lighthouseReport(url, formFactor, home) {
-  const output = path.join(home, `lighthouse-${formFactor}.json`);
+// in the HOME given (whose NSS database trusts the site's authority) preferring the language given.
+// A run that Chromium could not start measuring (one in twenty here: NO_NAVSTART) is made again,
+// up to three times.
+export function lighthouseReport(url, formFactor, home, language = "en-US") {
+  const output = path.join(home, `lighthouse-${formFactor}-${language}.json`);
+  const flags = [...chromiumFlags, `--accept-lang=${language}`];
   for (let attempt = 1; ; ++attempt) {
     execFileSync(
       process.execPath,
@@ -31,7 +33,7 @@ export function lighthouseReport(url, formFactor, home) {
         "--output=json",
         `--output-path=${output}`,
         "--quiet",
-        `--chrome-flags=${chromiumFlags.join(" ")}`,
+        `--chrome-flags=${flags.join(" ")}`,
         ...(formFactor === "desktop" ? ["--preset=desktop"] : []),
       ],
       { env: { ...process.env, HOME: home, CHROME_PATH: "/usr/bin/chromium" } },

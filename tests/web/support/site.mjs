@@ -10,6 +10,7 @@ import net from "node:net";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { scratchFolder } from "./browsers.mjs";
+import { languages, numberIn, textOf } from "./texts.mjs";
 
 export const sitePath = process.env.ZORV_SITE;
 const sourceFolder = process.env.ZORV_SOURCE_FOLDER;
@@ -320,19 +321,24 @@ export function makeNewerSite(folder, footer) {
   return site;
 }
 
-// What the served page must list: each program of the kit, the computer it is for, its size and
-// its SHA-256, as the site's files are (and the kit's, which the site's are byte for byte).
-export function expectedDownloads() {
+// What the served page must list, in the language given: each program of the kit, the computer it
+// is for, its size and its SHA-256, as the site's files are (and the kit's, which the site's are
+// byte for byte).
+export function expectedDownloads(tag = "en") {
   const kitFolder = process.env.ZORV_KIT_FOLDER;
   return [
-    ["zorv.exe", "Windows"],
-    ["zorv-linux", "Linux on x86_64"],
-    ["zorv-linux-arm64", "Linux on ARM 64-bit"],
-    [`zorv-${process.env.ZORV_VERSION}.zip`, "Everything in one zip"],
+    ["zorv.exe", "forWindows"],
+    ["zorv-linux", "forLinux"],
+    ["zorv-linux-arm64", "forLinuxArm64"],
+    [`zorv-${process.env.ZORV_VERSION}.zip`, "forEverything"],
   ].map(([name, computer]) => {
     const bytes = fs.readFileSync(path.join(kitFolder, name));
-    const sha256 = crypto.createHash("sha256").update(bytes).digest("hex");
-    return `${name}: ${computer}, ${bytes.length.toLocaleString("en-US")} bytes. SHA-256 ${sha256}`;
+    return textOf(tag, "download", {
+      name,
+      computer: languages[tag].texts[computer],
+      size: numberIn(tag, bytes.length),
+      hash: crypto.createHash("sha256").update(bytes).digest("hex"),
+    });
   });
 }
 

@@ -1,0 +1,28 @@
+// The page's texts as the repository holds them (web/texts/*.json), for what the tests expect to
+// read in each language.
+import fs from "node:fs";
+import path from "node:path";
+
+const folder = path.join(process.env.ZORV_SOURCE_FOLDER, "web/texts");
+
+// Every language's file, by its tag: its name, its direction and its texts.
+export const languages = Object.fromEntries(
+  fs
+    .readdirSync(folder)
+    .filter((file) => file.endsWith(".json"))
+    .map((file) => [
+      path.basename(file, ".json"),
+      JSON.parse(fs.readFileSync(path.join(folder, file), "utf8")),
+    ]),
+);
+
+// The text for the key in the language, with its placeholders filled ({file} is tag.txt).
+export function textOf(tag, key, values = {}) {
+  const given = { file: "tag.txt", ...values };
+  return languages[tag].texts[key].replace(/\{(\w+)\}/g, (_, name) => given[name]);
+}
+
+// A number as the language writes it, by the engine's own number formats.
+export function numberIn(tag, number) {
+  return new Intl.NumberFormat(tag).format(number);
+}

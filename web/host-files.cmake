@@ -229,6 +229,11 @@ RewriteRule ^ - [R=405,L]
 RewriteCond %{REQUEST_URI} /\\. [OR]
 RewriteCond %{REQUEST_URI} !(^|/)(${answerNames})?$
 RewriteRule ^ - [R=404,L]
+# A folder without the site's page (one left there beside the site) is not found either, where
+# Apache would answer that it exists but may not be listed (403).
+RewriteCond %{REQUEST_FILENAME} -d
+RewriteCond %{REQUEST_FILENAME}/${answerFolder} !-f
+RewriteRule ^ - [R=404,L]
 
 # Each file goes out as it lies, or as the twin that the site holds compressed (.br, .gz) to a
 # browser that accepts it: nothing is compressed at each request.

@@ -10,15 +10,10 @@
 // tests serve it (tests/web/support).
 // Usage: node bench/site.mjs   (with ZORV_SITE and ZORV_SOURCE_FOLDER set)
 import fs from "node:fs";
-import { createRequire } from "node:module";
 import path from "node:path";
-import { scratchFolder } from "../tests/web/support/browsers.mjs";
-import { chromiumFlags, lighthouseReport } from "../tests/web/support/lighthouse.mjs";
+import { scratchFolder, startHeadlessChromium } from "../tests/web/support/browsers.mjs";
+import { lighthouseReport } from "../tests/web/support/lighthouse.mjs";
 import { SiteServer, TestAuthority, sitePath } from "../tests/web/support/site.mjs";
-
-const puppeteer = createRequire(new URL("../tests/web/package.json", import.meta.url))(
-  "puppeteer-core",
-);
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const authority = new TestAuthority();
@@ -34,7 +29,9 @@ const floorPage = indexPage
   .replace(/<script>.*<\/script>/s, "")
   .replace('<html lang="en">', '<html lang="en" dir="ltr">')
   .replaceAll(" hidden>", ">");
-fs.writeFileSync(path.join(root, "floor.html"), floorPage);
+// In a folder of its own, as the hosts serve only the site's own names.
+fs.mkdirSync(path.join(root, "floor"));
+fs.writeFileSync(path.join(root, "floor/index.html"), floorPage);
 const server = await SiteServer.start({ authority, root });
 
 const rows = [];
@@ -42,9 +39,9 @@ let lighthouseVersion;
 for (const [formFactor, language, file] of [
   ["mobile", "en", ""],
   ["mobile", "ar", ""],
-  ["mobile", "en", "floor.html"],
+  ["mobile", "en", "floor/"],
   ["desktop", "en", ""],
-  ["desktop", "en", "floor.html"],
+  ["desktop", "en", "floor/"],
 ]) {
   const runs = [];
   for (let run = 0; run < 5; ++run) {
@@ -81,12 +78,7 @@ async function buttonReady(context) {
   return ready;
 }
 
-const browser = await puppeteer.launch({
-  executablePath: "/usr/bin/chromium",
-  headless: true,
-  env: { ...process.env, HOME: home },
-  args: chromiumFlags.slice(1),
-});
+const browser = await startHeadlessChromium({ HOME: home });
 const online = [];
 for (let visit = 0; visit < 20; ++visit) {
   const context = await browser.createBrowserContext();

@@ -28,7 +28,7 @@ async function openPage(browser) {
 // outcome's lines.
 async function pressTheButton(page) {
   const stops = [];
-  for (const _ of ["picker", "button"]) {
+  while (stops.length < 2) {
     await page.keyboard.press("Tab");
     stops.push(await page.evaluate(() => document.activeElement.id));
   }

@@ -6,10 +6,9 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import puppeteer from "puppeteer-core";
-import { scratchFolder } from "./support/browsers.mjs";
+import { scratchFolder, startHeadlessChromium } from "./support/browsers.mjs";
 import { beyondTheLastYear, fixClock } from "./support/moments.mjs";
-import { chromiumFlags, lighthouseReport } from "./support/lighthouse.mjs";
+import { lighthouseReport } from "./support/lighthouse.mjs";
 import { SiteServer, TestAuthority } from "./support/site.mjs";
 
 const axeSource = fs.readFileSync(new URL(import.meta.resolve("axe-core/axe.min.js")), "utf8");
@@ -81,12 +80,7 @@ describe("axe-core", () => {
   let browser;
 
   before(async () => {
-    browser = await puppeteer.launch({
-      executablePath: "/usr/bin/chromium",
-      headless: true,
-      env: { ...process.env, HOME: home },
-      args: chromiumFlags.slice(1),
-    });
+    browser = await startHeadlessChromium({ HOME: home });
   });
 
   after(() => browser?.close());

@@ -17,7 +17,17 @@ export function scratchFolder(name) {
 }
 
 // This machine's network is closed: Chromium's own connections (updates, sync) are turned off.
-// The environment given may add a HOME, whose NSS database lists the authorities it trusts.
+export const chromiumArguments = [
+  "--no-sandbox", // as root
+  "--disable-gpu",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  "--no-first-run",
+];
+
+// Chromium with a window. The environment given may add a HOME, whose NSS database lists the
+// authorities it trusts.
 export async function startChromium(display, moreArguments = [], environment = {}) {
   return puppeteer.launch({
     executablePath: "/usr/bin/chromium",
@@ -25,16 +35,22 @@ export async function startChromium(display, moreArguments = [], environment = {
     env: { ...process.env, ...environment, DISPLAY: display.name },
     userDataDir: scratchFolder("chromium"),
     args: [
-      "--no-sandbox", // as root
-      "--disable-gpu",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--no-first-run",
+      ...chromiumArguments,
       "--window-position=0,0",
       "--window-size=800,600",
       ...moreArguments,
     ],
+  });
+}
+
+// Chromium headless (no save dialog), in the environment given, as startChromium's.
+export async function startHeadlessChromium(environment = {}, moreArguments = []) {
+  return puppeteer.launch({
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    env: { ...process.env, ...environment },
+    userDataDir: scratchFolder("chromium"),
+    args: [...chromiumArguments, ...moreArguments],
   });
 }
 

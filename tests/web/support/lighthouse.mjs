@@ -3,19 +3,12 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
+import { chromiumArguments } from "./browsers.mjs";
 
 const lighthouse = createRequire(import.meta.url).resolve("lighthouse/cli/index.js");
 
 // Chromium headless, with its own connections turned off on this closed network.
-export const chromiumFlags = [
-  "--headless=new",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-  "--no-first-run",
-];
+const chromiumFlags = ["--headless=new", ...chromiumArguments];
 
 // Lighthouse's report for the address, as a phone ("mobile") or a desktop sees it, with Chromium
 // in the HOME given (whose NSS database trusts the site's authority) preferring the language given.

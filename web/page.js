@@ -11,6 +11,9 @@ const languages = JSON.parse(document.getElementById("texts").textContent);
 const languageMemory = "zorv language";
 
 const button = document.getElementById("write");
+const webTimeButton = document.getElementById("write-web-time");
+const lineNow = document.querySelector("#now code");
+const clockCheck = document.getElementById("clock-check");
 const outcome = document.getElementById("outcome");
 const downloads = document.getElementById("downloads");
 const picker = document.getElementById("language");
@@ -19,6 +22,7 @@ let language = languages.en;
 // What the page shows beyond its markup, kept so that a change of language can show it again.
 let shownOutcome;
 let listedPrograms;
+let webClockOffset; // the web's time less the device's, in milliseconds, once found far off
 
 // The page's language for a tag that a browser gives: the whole tag, else its language, compared
 // without regard to case; Chinese by its script, traditional for Taiwan, Hong Kong and Macao.
@@ -45,7 +49,7 @@ function firstLanguage() {
   } catch {
     // Storage turned off: the browser's languages decide.
   }
-  if (remembered in languages) {
+  if (Object.hasOwn(languages, remembered ?? "")) {
     return remembered;
   }
   const preferred = navigator.languages ?? [navigator.language];
@@ -113,8 +117,8 @@ function showOutcome() {
   outcome.replaceChildren(...paragraphs);
 }
 
-// Puts the language's texts everywhere on the page: what the markup holds, the outcome shown and
-// the programs listed.
+// Puts the language's texts everywhere on the page: what the markup holds, the outcome shown, the
+// programs listed and what is said of the clock.
 function showLanguage(tag) {
   language = languages[tag];
   document.documentElement.lang = tag;
@@ -126,6 +130,7 @@ function showLanguage(tag) {
   picker.value = tag;
   showOutcome();
   showPrograms();
+  showClockCheck();
 }
 
 for (const [tag, { name }] of Object.entries(languages)) {
@@ -143,6 +148,7 @@ picker.addEventListener("change", () => {
 });
 showLanguage(firstLanguage());
 document.getElementById("languages").hidden = false;
+document.getElementById("now").hidden = false;
 
 // The text between the hour and the minute in the browser's regional time format, 24-hour clock.
 function regionalTimeSeparator(moment) {
@@ -156,9 +162,10 @@ function regionalTimeSeparator(moment) {
   return afterHour?.type === "literal" ? afterHour.value : "";
 }
 
-// The tag file's bytes for the clock's moment now, local time; empty when the line cannot hold it.
-function composeTagFile(module) {
-  const now = new Date();
+// The tag file's bytes for the clock's moment now, local time, moved by the milliseconds given;
+// empty when the line cannot hold it.
+function composeTagFile(module, offset = 0) {
+  const now = new Date(Date.now() + offset);
   const separator = regionalTimeSeparator(now);
   const size = module.composeTagFile(
     now.getFullYear(),
@@ -174,8 +181,8 @@ function composeTagFile(module) {
 }
 
 // The tag file's bytes for now, for writing: a moment that the line cannot hold fails the write.
-function tagFileNow(module) {
-  const bytes = composeTagFile(module);
+function tagFileNow(module, offset) {
+  const bytes = composeTagFile(module, offset);
   if (bytes.length === 0) {
     throw new RangeError("the clock is beyond the tag line");
   }
@@ -186,10 +193,21 @@ function lineOf(bytes) {
   return new TextDecoder().decode(bytes).trimEnd();
 }
 
+// Shows, under the heading, the line that a write would give now, kept to the second; none where
+// the line cannot hold the clock. Its place is held from the start, so nothing moves.
+function showLineNow(module) {
+  const bytes = composeTagFile(module);
+  if (bytes.length > 0) {
+    lineNow.textContent = lineOf(bytes);
+  }
+  lineNow.classList.toggle("pending", bytes.length === 0);
+  setTimeout(() => showLineNow(module), Math.max(100, 1000 - (Date.now() % 1000)));
+}
+
 // Writes the tag file into the file that the user picks, in place of what it held, with the clock
 // read once the dialog has closed (finding the card in it may take a while); the bytes written, or
 // undefined when the user cancels the dialog.
-async function saveThroughDialog(module) {
+async function saveThroughDialog(module, offset) {
   let file;
   try {
     file = await window.showSaveFilePicker({ suggestedName: "tag.txt" });
@@ -199,7 +217,7 @@ async function saveThroughDialog(module) {
     }
     throw error;
   }
-  const bytes = tagFileNow(module);
+  const bytes = tagFileNow(module, offset);
   const writable = await file.createWritable();
   try {
     await writable.write(bytes);
@@ -211,8 +229,8 @@ async function saveThroughDialog(module) {
   return bytes;
 }
 
-function download(module) {
-  const bytes = tagFileNow(module);
+function download(module, offset) {
+  const bytes = tagFileNow(module, offset);
   const link = document.createElement("a");
   link.href = URL.createObjectURL(new Blob([bytes], { type: "text/plain" }));
   link.download = "tag.txt";
@@ -221,20 +239,21 @@ function download(module) {
   return bytes;
 }
 
-async function writeTagFile(module) {
+// Writes the line of the device's clock, or of the web's time: the device's moved by the offset.
+async function writeTagFile(module, offset = 0) {
   shownOutcome = undefined;
   outcome.replaceChildren();
   // A clock beyond the line's last year writes nothing, and opens no dialog.
-  if (composeTagFile(module).length === 0) {
+  if (composeTagFile(module, offset).length === 0) {
     show("beyondLastYear");
     return;
   }
   try {
     if (!("showSaveFilePicker" in window)) {
-      show("downloaded", lineOf(download(module)), "moveDownload");
+      show("downloaded", lineOf(download(module, offset)), "moveDownload");
       return;
     }
-    const bytes = await saveThroughDialog(module);
+    const bytes = await saveThroughDialog(module, offset);
     if (bytes !== undefined) {
       show("created", lineOf(bytes));
     }
@@ -252,14 +271,18 @@ async function instantiateModule() {
 instantiateModule().then(
   (module) => {
     let writing = false; // one click at a time: a second one while the dialog is open does nothing
-    button.addEventListener("click", async () => {
+    const writeOnClick = async (offset) => {
       if (!writing) {
         writing = true;
-        await writeTagFile(module);
+        await writeTagFile(module, offset);
         writing = false;
       }
-    });
+    };
+    button.addEventListener("click", () => writeOnClick(0));
+    webTimeButton.addEventListener("click", () => writeOnClick(webClockOffset));
     button.hidden = false;
+    showClockCheck();
+    showLineNow(module);
   },
   () => show("noWebAssembly"),
 );
@@ -320,6 +343,68 @@ function showPrograms() {
   downloads.hidden = false;
 }
 
+// How far the clock is off, as a person reads it: in its largest unit and the next ("7 min 12 s",
+// "3 h 2 min", "1 d"), the last rounded.
+function duration(milliseconds) {
+  const units = [
+    ["days", 86400],
+    ["hours", 3600],
+    ["minutes", 60],
+    ["seconds", 1],
+  ];
+  const seconds = Math.abs(milliseconds) / 1000;
+  const largest = units.findIndex(([, size]) => seconds >= size);
+  const [, precision] = units[Math.min(largest + 1, units.length - 1)];
+  let rest = Math.round(seconds / precision) * precision;
+  const counts = units.map(([key, size]) => {
+    const count = Math.floor(rest / size);
+    rest -= count * size;
+    return [key, count];
+  });
+  const first = counts.findIndex(([, count]) => count > 0);
+  return counts
+    .slice(first, first + 2)
+    .filter(([, count]) => count > 0)
+    .map(([key, count]) =>
+      language.texts[key].replace("{count}", formatNumber(count, language.numbers)),
+    )
+    .join(" ");
+}
+
+// Asks the site's host for its time, once: a HEAD request that no cache answers, timed. The host's
+// Date is given to the second, so its time is half a second past it, at the middle of the request.
+// An answer that fails, comes after 5 seconds or has no Date tells nothing.
+async function checkClock() {
+  const asked = Date.now();
+  const response = await fetch("manifest.webmanifest", {
+    method: "HEAD",
+    cache: "no-store",
+    signal: AbortSignal.timeout(5000),
+  });
+  const answered = Date.now();
+  const webTime = Date.parse(response.headers.get("Date") ?? "") + 500;
+  if (!response.ok || Number.isNaN(webTime) || answered - asked > 5000) {
+    return;
+  }
+  const offset = webTime - (asked + answered) / 2;
+  if (Math.abs(offset) > 60000) {
+    webClockOffset = offset;
+    showClockCheck();
+  }
+}
+
+// Says, above the button, how far and which way the device's clock is from the web's time, and
+// offers to write the web's time instead.
+function showClockCheck() {
+  if (webClockOffset === undefined) {
+    return;
+  }
+  const way = webClockOffset > 0 ? "clockBehind" : "clockAhead";
+  fill(document.getElementById("clock-off"), way, { offset: duration(webClockOffset) });
+  clockCheck.hidden = false;
+  webTimeButton.hidden = button.hidden; // a browser that cannot write has neither
+}
+
 // Served from a web address, the page is a site too: an app to install, with its manifest and
 // icons, that a service worker keeps working offline, and that offers the programs for download.
 // Opened from a file, it asks for nothing.
@@ -337,5 +422,8 @@ if (location.protocol === "https:" || location.protocol === "http:") {
   window.addEventListener("load", () => {
     navigator.serviceWorker?.register("service-worker.js").catch(() => {});
     listDownloads().catch(() => {});
+    if (navigator.onLine) {
+      checkClock().catch(() => {});
+    }
   });
 }

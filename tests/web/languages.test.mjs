@@ -7,17 +7,16 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, afterEach, before, beforeEach, describe, test } from "node:test";
-import puppeteer from "puppeteer-core";
 import {
   outcomeLines,
   pageUrl,
   scratchFolder,
   startChromium,
+  startHeadlessChromium,
   takeDownload,
 } from "./support/browsers.mjs";
 import { Card } from "./support/card.mjs";
 import { VirtualDisplay } from "./support/display.mjs";
-import { chromiumFlags } from "./support/lighthouse.mjs";
 import { beyondTheLastYear, fixClock, fixedMoment, tagLinesBetween } from "./support/moments.mjs";
 import { SaveDialog } from "./support/save-dialog.mjs";
 import {
@@ -54,17 +53,10 @@ after(() => {
 // Chromium as a visitor whose browser prefers the languages given, with a window (for the save
 // dialog) or headless.
 function startVisitor(acceptLanguages, { headless = false, moreArguments = [] } = {}) {
-  const languageArgument = `--accept-lang=${acceptLanguages}`;
-  if (!headless) {
-    return startChromium(display, [languageArgument, ...moreArguments], { HOME: home });
-  }
-  return puppeteer.launch({
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    env: { ...process.env, HOME: home },
-    userDataDir: scratchFolder("chromium"),
-    args: [...chromiumFlags.slice(1), languageArgument, ...moreArguments],
-  });
+  const languageArguments = [`--accept-lang=${acceptLanguages}`, ...moreArguments];
+  return headless
+    ? startHeadlessChromium({ HOME: home }, languageArguments)
+    : startChromium(display, languageArguments, { HOME: home });
 }
 
 // Opens the address in a new page, with the viewport given, and waits for the button.

@@ -39,6 +39,24 @@ export function fixClock(fields) {
   };
 }
 
+// Makes the page's clock run from the moment given (as fixClock takes it) from now on, a second a
+// second. Run in the page, after it has loaded.
+export function runClockFrom(fields) {
+  const start = new Date(...fields).getTime();
+  const RealDate = Date;
+  const realStart = RealDate.now();
+  const now = () => start + (RealDate.now() - realStart);
+  window.Date = class extends RealDate {
+    constructor(...moment) {
+      super(...(moment.length > 0 ? moment : [now()]));
+    }
+
+    static now() {
+      return now();
+    }
+  };
+}
+
 // The moment of the fixed-clock cases: the tag line's example, a moment before the next second.
 export const fixedMoment = [2025, 0, 7, 9, 5, 3, 999];
 export const beyondTheLastYear = [10000, 0, 1, 0, 0, 0, 0];

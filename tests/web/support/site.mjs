@@ -155,7 +155,15 @@ function writeConfiguration(server, root, port, authority, scratch) {
 // A host (nginx unless another is named) serving a folder (by default the site) over HTTPS with
 // the authority's certificate, at https://localhost:PORT/ plus the path of the site in the folder.
 export class SiteServer {
-  static async start({ host = "nginx", root = sitePath, sitePathInRoot = "", authority } = {}) {
+  // With a clock given (faketime's offset, such as "+432" seconds or "-1d"), the host runs with its
+  // clock that far from the machine's, and so does the Date of its answers.
+  static async start({
+    host = "nginx",
+    root = sitePath,
+    sitePathInRoot = "",
+    authority,
+    clock,
+  } = {}) {
     const port = await freePort(host === "wrangler" ? 2 : 1); // the next: wrangler's inspector
     const scratch = scratchFolder(host);
     if (host === "apache") {
@@ -164,7 +172,10 @@ export class SiteServer {
       root = path.join(scratch, "root");
       execFileSync("chmod", ["-R", "a+rX", scratch]);
     }
-    const [command, args, environment = {}] = hosts[host]({ root, port, authority, scratch });
+    let [command, args, environment = {}] = hosts[host]({ root, port, authority, scratch });
+    if (clock !== undefined) {
+      [command, args] = ["faketime", ["-f", clock, command, ...args]];
+    }
     const process_ = spawn(command, args, {
       env: { ...process.env, ...environment },
       cwd: scratch, // for what it leaves there (wrangler's .wrangler)

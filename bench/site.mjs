@@ -1,8 +1,8 @@
 // Measures the served site in Debian's Chromium and prints the results as Markdown, for bench/run:
 // - Lighthouse's performance score, first and largest contentful paint, total blocking time and
 //   cumulative layout shift, the median of five runs, as a phone and as a desktop, in English and
-//   (as a phone) in Arabic, beside the floor page's: the page's own markup and style in English,
-//   with nothing to run;
+//   (as a phone) in Arabic, beside the floor page's in that language: the page as its script leaves
+//   it, with nothing to run;
 // - the time from navigation to the button being ready (the module compiled), the median of 20:
 //   online, each visit in a fresh profile (no service worker yet), and offline, with the server
 //   stopped, the page coming from the service worker's store.
@@ -11,6 +11,7 @@
 // Usage: node bench/site.mjs   (with ZORV_SITE and ZORV_SOURCE_FOLDER set)
 import fs from "node:fs";
 import path from "node:path";
+import { pathToFileURL } from "node:url";
 import { scratchFolder, startHeadlessChromium } from "../tests/web/support/browsers.mjs";
 import { lighthouseReport } from "../tests/web/support/lighthouse.mjs";
 import { SiteServer, TestAuthority, sitePath } from "../tests/web/support/site.mjs";
@@ -20,28 +21,35 @@ const authority = new TestAuthority();
 const home = scratchFolder("home");
 authority.trustIn(path.join(home, ".pki/nssdb"));
 
-// The site with the floor page beside its page: the page without its script, laid out and shown
-// as the script would leave it in English.
+// The site with a floor page in each language measured beside its page: the page as its script
+// leaves it in that language, with nothing left to run. Each in a folder of its own, as the hosts
+// serve only the site's own names.
 const root = scratchFolder("root");
 fs.cpSync(sitePath, root, { recursive: true });
-const indexPage = fs.readFileSync(path.join(root, "index.html"), "utf8");
-const floorPage = indexPage
-  .replace(/<script>.*<\/script>/s, "")
-  .replace('<html lang="en">', '<html lang="en" dir="ltr">')
-  .replaceAll(" hidden>", ">");
-// In a folder of its own, as the hosts serve only the site's own names.
-fs.mkdirSync(path.join(root, "floor"));
-fs.writeFileSync(path.join(root, "floor/index.html"), floorPage);
+for (const language of ["en", "ar"]) {
+  const browser = await startHeadlessChromium({}, [`--accept-lang=${language}`]);
+  const page = await browser.newPage();
+  await page.goto(pathToFileURL(path.join(sitePath, "index.html")).href);
+  await page.waitForSelector("#write:not([hidden])");
+  const shown = await page.evaluate(() => document.documentElement.outerHTML);
+  await browser.close();
+  fs.mkdirSync(path.join(root, `floor-${language}`));
+  fs.writeFileSync(
+    path.join(root, `floor-${language}/index.html`),
+    `<!DOCTYPE html>\n${shown.replace(/<script[^>]*>.*?<\/script>/gs, "")}`,
+  );
+}
 const server = await SiteServer.start({ authority, root });
 
 const rows = [];
 let lighthouseVersion;
 for (const [formFactor, language, file] of [
   ["mobile", "en", ""],
+  ["mobile", "en", "floor-en/"],
   ["mobile", "ar", ""],
-  ["mobile", "en", "floor/"],
+  ["mobile", "ar", "floor-ar/"],
   ["desktop", "en", ""],
-  ["desktop", "en", "floor/"],
+  ["desktop", "en", "floor-en/"],
 ]) {
   const runs = [];
   for (let run = 0; run < 5; ++run) {
@@ -50,7 +58,7 @@ for (const [formFactor, language, file] of [
   lighthouseVersion = runs[0].lighthouseVersion;
   const audit = (id) => median(runs.map((report) => report.audits[id].numericValue));
   const score = median(runs.map((report) => report.categories.performance.score * 100));
-  const what = file === "" ? `the page, ${language}` : "the floor page";
+  const what = `${file === "" ? "the page" : "the floor page"}, ${language}`;
   rows.push(
     `| ${formFactor}, ${what} | ${score} | ${(audit("first-contentful-paint") / 1000).toFixed(2)} s | ` +
       `${(audit("largest-contentful-paint") / 1000).toFixed(2)} s | ` +

@@ -15,12 +15,12 @@ import {
   startHeadlessChromium,
   takeDownload,
 } from "./support/browsers.mjs";
+import { axeViolations } from "./support/axe.mjs";
 import { ClockHost } from "./support/clock-host.mjs";
 import { beyondTheLastYear, fixClock, runClockFrom, tagLinesBetween } from "./support/moments.mjs";
 import { SiteServer, TestAuthority, sitePath, waitForStore, withServer } from "./support/site.mjs";
 import { textOf } from "./support/texts.mjs";
 
-const axeSource = fs.readFileSync(new URL(import.meta.resolve("axe-core/axe.min.js")), "utf8");
 const timeZone = Intl.DateTimeFormat().resolvedOptions().timeZone;
 
 let authority;
@@ -289,12 +289,7 @@ test("the service worker never answers the time request from its store", async (
       textOf("en", "cameraTakesWrittenTime"),
     ]);
     // With the warning shown, the page is as accessible as without.
-    await page.evaluate(axeSource);
-    const { violations } = await page.evaluate(() => window.axe.run(document));
-    assert.deepEqual(
-      violations.map(({ id, nodes }) => `${id}: ${nodes.map((node) => node.target)}`),
-      [],
-    );
+    assert.deepEqual(await axeViolations(page), []);
   } finally {
     await host.stop();
   }

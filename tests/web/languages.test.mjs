@@ -16,6 +16,7 @@ import {
   takeDownload,
 } from "./support/browsers.mjs";
 import { Card } from "./support/card.mjs";
+import { axeViolations } from "./support/axe.mjs";
 import { VirtualDisplay } from "./support/display.mjs";
 import { beyondTheLastYear, fixClock, fixedMoment, tagLinesBetween } from "./support/moments.mjs";
 import { SaveDialog } from "./support/save-dialog.mjs";
@@ -28,7 +29,6 @@ import {
 } from "./support/site.mjs";
 import { languages, textOf } from "./support/texts.mjs";
 
-const axeSource = fs.readFileSync(new URL(import.meta.resolve("axe-core/axe.min.js")), "utf8");
 const timeZone = Intl.DateTimeFormat().resolvedOptions().timeZone;
 
 let display;
@@ -169,12 +169,6 @@ function drawnOutside(page) {
     }
     return outside;
   });
-}
-
-async function axeViolations(page) {
-  await page.evaluate(axeSource);
-  const { violations } = await page.evaluate(() => window.axe.run(document));
-  return violations.map(({ id, nodes }) => `${id}: ${nodes.map((node) => node.target)}`);
 }
 
 describe("each language, as the browser's first", () => {

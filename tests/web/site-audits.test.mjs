@@ -6,12 +6,11 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
+import { axeViolations } from "./support/axe.mjs";
 import { scratchFolder, startHeadlessChromium } from "./support/browsers.mjs";
 import { beyondTheLastYear, fixClock } from "./support/moments.mjs";
 import { lighthouseReport } from "./support/lighthouse.mjs";
 import { SiteServer, TestAuthority } from "./support/site.mjs";
-
-const axeSource = fs.readFileSync(new URL(import.meta.resolve("axe-core/axe.min.js")), "utf8");
 
 let authority;
 let home;
@@ -99,12 +98,7 @@ describe("axe-core", () => {
             () => document.getElementById("outcome").childElementCount > 0,
           );
         }
-        await page.evaluate(axeSource);
-        const { violations } = await page.evaluate(() => window.axe.run(document));
-        assert.deepEqual(
-          violations.map(({ id, nodes }) => `${id}: ${nodes.map((node) => node.target)}`),
-          [],
-        );
+        assert.deepEqual(await axeViolations(page), []);
         await page.close();
       });
     }

@@ -116,18 +116,30 @@ describe("the line, live", () => {
       [textOf("en", "now"), "ltr", null, null],
     );
 
+    // The page's next tick comes within a second of the machine's clock, so the running clock is
+    // at 09:05:03 or 09:05:04 by then; the line shows that second, then the next.
     await page.evaluate(runClockFrom, [2025, 0, 7, 9, 5, 3, 200]);
-    for (const line of ["[date] 2025/01/07 09:05:03", "[date] 2025/01/07 09:05:04"]) {
-      await page.waitForFunction(
-        (expected) => document.querySelector("#now code").textContent === expected,
+    const lineAt = (second) => `[date] 2025/01/07 09:05:0${second}`;
+    const shownSecond = () =>
+      page.waitForFunction(
+        (lines) => {
+          const index = lines.indexOf(document.querySelector("#now code").textContent);
+          return index >= 0 && index + 3;
+        },
         { timeout: 3000 },
-        line,
+        [3, 4, 5, 6].map(lineAt),
       );
-    }
+    const first = await (await shownSecond()).jsonValue();
+    assert.ok(first <= 4, lineAt(first));
+    await page.waitForFunction(
+      (expected) => document.querySelector("#now code").textContent === expected,
+      { timeout: 3000 },
+      lineAt(first + 1),
+    );
     assert.equal(await page.evaluate(() => window.shifted), 0);
     // The button writes what the line showed.
     const { line } = await download(page, "write");
-    assert.ok(["[date] 2025/01/07 09:05:04", "[date] 2025/01/07 09:05:05"].includes(line), line);
+    assert.ok([lineAt(first + 1), lineAt(first + 2)].includes(line), line);
     assert.equal(page.timeRequests, 0, "opened from a file, the page asked for the time");
     assert.deepEqual(await clockCheck(page), nothingSaid);
 

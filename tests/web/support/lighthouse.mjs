@@ -18,19 +18,27 @@ export function lighthouseReport(url, formFactor, home, language = "en-US") {
   const output = path.join(home, `lighthouse-${formFactor}-${language}.json`);
   const flags = [...chromiumFlags, `--accept-lang=${language}`];
   for (let attempt = 1; ; ++attempt) {
-    execFileSync(
-      process.execPath,
-      [
-        lighthouse,
-        url,
-        "--output=json",
-        `--output-path=${output}`,
-        "--quiet",
-        `--chrome-flags=${flags.join(" ")}`,
-        ...(formFactor === "desktop" ? ["--preset=desktop"] : []),
-      ],
-      { env: { ...process.env, HOME: home, CHROME_PATH: "/usr/bin/chromium" } },
-    );
+    try {
+      execFileSync(
+        process.execPath,
+        [
+          lighthouse,
+          url,
+          "--output=json",
+          `--output-path=${output}`,
+          "--quiet",
+          `--chrome-flags=${flags.join(" ")}`,
+          ...(formFactor === "desktop" ? ["--preset=desktop"] : []),
+        ],
+        { env: { ...process.env, HOME: home, CHROME_PATH: "/usr/bin/chromium" } },
+      );
+    } catch (error) {
+      // A run that could not start measuring may also end Lighthouse with an error.
+      if (attempt < 3 && /NO_NAVSTART/.test(String(error.stderr ?? error))) {
+        continue;
+      }
+      throw error;
+    }
     const report = JSON.parse(fs.readFileSync(output, "utf8"));
     if (report.runtimeError === undefined || attempt === 3) {
       return report;

@@ -1,8 +1,8 @@
-# Makes the page, one file that needs no other: the style and the script inline, the module in the
-# script as base64, the texts of every language (texts/*.json) as data beside it, and a
+# Makes the page, one file that needs no other: the style and the script (bundled with the module
+# in it) inline, the texts of every language (texts/*.json) as data beside them, and a
 # Content-Security-Policy that lets nothing else in, allowing the script and the style by their
 # SHA-256 hashes. The same inputs give the same bytes.
-# Usage: cmake -D MODULE=... -D SOURCE=... -D VERSION=... -D PAGE=... -P make-page.cmake
+# Usage: cmake -D SCRIPT_FILE=... -D SOURCE=... -D VERSION=... -D PAGE=... -P make-page.cmake
 cmake_minimum_required(VERSION 3.25)
 
 # Base64 of the bytes that the hexadecimal digits stand for.
@@ -47,10 +47,7 @@ zorv_read_languages("${SOURCE}/texts" LANGUAGES)
 # before the page is first drawn.
 zorv_markup_texts("${SOURCE}/texts/en.json")
 
-file(READ "${MODULE}" moduleHex HEX)
-base64_of_hex("${moduleHex}" moduleBase64)
-file(READ "${SOURCE}/page.js" SCRIPT)
-string(REPLACE "@MODULE@" "${moduleBase64}" SCRIPT "${SCRIPT}")
+file(READ "${SCRIPT_FILE}" SCRIPT)
 file(READ "${SOURCE}/page.css" STYLE)
 hash_source("${SCRIPT}" SCRIPT_HASH)
 hash_source("${STYLE}" STYLE_HASH)

@@ -1,6 +1,6 @@
 # The page's texts, one file a language in texts/, named by the language's tag: its name in itself,
-# its direction ("ltr" or "rtl"), how it groups a number's digits (a pattern such as "#,##0"), and
-# its texts by key. English (en.json) is the reference: a language that lacks one of its texts, has
+# its direction ("ltr" or "rtl"), how it groups a number's digits (a pattern such as "#,##0"), the
+# text that joins a duration's parts (" " in "7 min 12 s", none in "7分12秒"), and its texts by key. English (en.json) is the reference: a language that lacks one of its texts, has
 # one that it has not, or drops or adds a placeholder ("{file}") stops the build, which names the
 # language and the text.
 
@@ -34,7 +34,7 @@ function(zorv_json_keys json result)
 endfunction()
 
 # Every language of the folder, checked against English, as a JSON object by tag (English first,
-# then by tag): { name, direction, numbers, texts: { key: text } }.
+# then by tag): { name, direction, numbers, durationJoiner, texts: { key: text } }.
 function(zorv_read_languages folder result)
     file(READ "${folder}/en.json" english)
     zorv_json_keys("${english}" keys texts)
@@ -51,9 +51,10 @@ function(zorv_read_languages folder result)
             message(FATAL_ERROR "The texts of ${tag} (${folder}/${file}) cannot be read: ${problem}")
         endif()
         set(fields "")
-        foreach(field IN ITEMS name direction numbers)
+        foreach(field IN ITEMS name direction numbers durationJoiner)
             string(JSON value ERROR_VARIABLE problem GET "${json}" ${field})
-            if(problem OR value STREQUAL "")
+            # A language may join a duration's parts with nothing ("7分12秒"), and only those.
+            if(problem OR (value STREQUAL "" AND NOT field STREQUAL "durationJoiner"))
                 message(FATAL_ERROR "The language ${tag} has no ${field} (${folder}/${file})")
             endif()
             set(${field} "${value}")

@@ -68,7 +68,8 @@ test("has its status element, empty, from the start, and names its version", () 
 });
 
 test("holds a module that imports nothing and exports only what the page calls", () => {
-  const base64 = /const moduleBase64 = "([^"]*)"/.exec(page)[1];
+  // The module lies in the script as base64, which begins with its magic number, "\0asm".
+  const base64 = /"(AGFzbQ[A-Za-z0-9+/]*=*)"/.exec(page)[1];
   const module = new WebAssembly.Module(Buffer.from(base64, "base64"));
   assert.deepEqual(WebAssembly.Module.imports(module), []);
   assert.deepEqual(

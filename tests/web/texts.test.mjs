@@ -25,7 +25,7 @@ function buildWith(change) {
     });
     const page = path.join(folder, "page.html");
     const built = spawnSync("cmake", [
-      "-D", `MODULE=${path.join(source, "tag_file_module.cpp")}`, // any bytes will do as the module
+      "-D", `SCRIPT_FILE=${path.join(source, "script/main.js")}`, // any text will do as the script
       "-D", `SOURCE=${path.join(folder, "web")}`,
       "-D", "VERSION=0.0.0",
       "-D", `PAGE=${page}`,

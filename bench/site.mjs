@@ -1,8 +1,9 @@
 // Measures the served site in Debian's Chromium and prints the results as Markdown, for bench/run:
 // - Lighthouse's performance score, first and largest contentful paint, total blocking time and
 //   cumulative layout shift, the median of five runs, as a phone and as a desktop, in English and
-//   (as a phone) in Arabic, beside the floor page's in that language: the page as its script leaves
-//   it, with nothing to run;
+//   (as a phone) in Arabic and Japanese, beside the floor page's in that language: the served page
+//   as its script leaves it once the programs' list is shown, with nothing to run; the page and its
+//   floor alternate, run by run;
 // - the time from navigation to the button being ready (the module compiled), the median of 20:
 //   online, each visit in a fresh profile (no service worker yet), and offline, with the server
 //   stopped, the page coming from the service worker's store.
@@ -11,59 +12,62 @@
 // Usage: node bench/site.mjs   (with ZORV_SITE and ZORV_SOURCE_FOLDER set)
 import fs from "node:fs";
 import path from "node:path";
-import { pathToFileURL } from "node:url";
 import { scratchFolder, startHeadlessChromium } from "../tests/web/support/browsers.mjs";
 import { lighthouseReport } from "../tests/web/support/lighthouse.mjs";
-import { SiteServer, TestAuthority, sitePath } from "../tests/web/support/site.mjs";
+import { SiteServer, TrustingHome, sitePath } from "../tests/web/support/site.mjs";
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const authority = new TestAuthority();
-const home = scratchFolder("home");
-authority.trustIn(path.join(home, ".pki/nssdb"));
+const home = new TrustingHome();
 
-// The site with a floor page in each language measured beside its page: the page as its script
-// leaves it in that language, with nothing left to run. Each in a folder of its own, as the hosts
-// serve only the site's own names.
+// The site with a floor page in each language measured beside its page: the served page as its
+// script leaves it in that language once the programs are listed, with nothing left to run. Each
+// in a folder of its own, as the hosts serve only the site's own names.
 const root = scratchFolder("root");
 fs.cpSync(sitePath, root, { recursive: true });
-for (const language of ["en", "ar"]) {
-  const browser = await startHeadlessChromium({}, [`--accept-lang=${language}`]);
+const server = await SiteServer.start({ authority: home.authority, root });
+const languages = ["en", "ar", "ja"];
+for (const language of languages) {
+  const browser = await startHeadlessChromium({ HOME: home.path }, [`--accept-lang=${language}`]);
   const page = await browser.newPage();
-  await page.goto(pathToFileURL(path.join(sitePath, "index.html")).href);
+  await page.goto(server.url);
   await page.waitForSelector("#write:not([hidden])");
+  await page.waitForSelector("#downloads:not([hidden])");
   const shown = await page.evaluate(() => document.documentElement.outerHTML);
   await browser.close();
   fs.mkdirSync(path.join(root, `floor-${language}`));
   fs.writeFileSync(
     path.join(root, `floor-${language}/index.html`),
-    `<!DOCTYPE html>\n${shown.replace(/<script[^>]*>.*?<\/script>/gs, "")}`,
+    `<!DOCTYPE html>\n${shown.replace(/<script[^>]*>.*?<\/script>|<link[^>]*>/gs, "")}`,
   );
 }
-const server = await SiteServer.start({ authority, root });
 
 const rows = [];
 let lighthouseVersion;
-for (const [formFactor, language, file] of [
-  ["mobile", "en", ""],
-  ["mobile", "en", "floor-en/"],
-  ["mobile", "ar", ""],
-  ["mobile", "ar", "floor-ar/"],
-  ["desktop", "en", ""],
-  ["desktop", "en", "floor-en/"],
+for (const [formFactor, language] of [
+  ...languages.map((language) => ["mobile", language]),
+  ["desktop", "en"],
 ]) {
-  const runs = [];
+  const runs = { page: [], floor: [] };
   for (let run = 0; run < 5; ++run) {
-    runs.push(lighthouseReport(server.url + file, formFactor, home, language));
+    for (const [what, file] of [
+      ["page", ""],
+      ["floor", `floor-${language}/`],
+    ]) {
+      runs[what].push(lighthouseReport(server.url + file, formFactor, home.path, language));
+    }
   }
-  lighthouseVersion = runs[0].lighthouseVersion;
-  const audit = (id) => median(runs.map((report) => report.audits[id].numericValue));
-  const score = median(runs.map((report) => report.categories.performance.score * 100));
-  const what = `${file === "" ? "the page" : "the floor page"}, ${language}`;
-  rows.push(
-    `| ${formFactor}, ${what} | ${score} | ${(audit("first-contentful-paint") / 1000).toFixed(2)} s | ` +
-      `${(audit("largest-contentful-paint") / 1000).toFixed(2)} s | ` +
-      `${audit("total-blocking-time").toFixed(0)} ms | ${audit("cumulative-layout-shift").toFixed(3)} |`,
-  );
+  lighthouseVersion = runs.page[0].lighthouseVersion;
+  for (const [what, reports] of Object.entries(runs)) {
+    const audit = (id) => median(reports.map((report) => report.audits[id].numericValue));
+    const score = median(reports.map((report) => report.categories.performance.score * 100));
+    rows.push(
+      `| ${formFactor}, ${what === "page" ? "the page" : "the floor page"}, ${language} | ${score} | ` +
+        `${audit("first-contentful-paint").toFixed(0)} ms | ` +
+        `${audit("largest-contentful-paint").toFixed(0)} ms | ` +
+        `${audit("total-blocking-time").toFixed(0)} ms | ` +
+        `${audit("cumulative-layout-shift").toFixed(3)} |`,
+    );
+  }
 }
 
 // The moment the button shows, on the page's clock (from the start of navigation).
@@ -86,7 +90,7 @@ async function buttonReady(context) {
   return ready;
 }
 
-const browser = await startHeadlessChromium({ HOME: home });
+const browser = await startHeadlessChromium({ HOME: home.path });
 const online = [];
 for (let visit = 0; visit < 20; ++visit) {
   const context = await browser.createBrowserContext();
@@ -106,10 +110,8 @@ for (let visit = 0; visit < 20; ++visit) {
 }
 const version = await browser.version();
 await browser.close();
-authority.remove();
-for (const folder of [home, root]) {
-  fs.rmSync(folder, { recursive: true, force: true });
-}
+home.remove();
+fs.rmSync(root, { recursive: true, force: true });
 
 console.log(`Lighthouse ${lighthouseVersion} against the served site, with ${version}, the median of five runs:
 

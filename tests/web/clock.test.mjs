@@ -18,30 +18,25 @@ import {
 import { axeViolations } from "./support/axe.mjs";
 import { ClockHost } from "./support/clock-host.mjs";
 import { beyondTheLastYear, fixClock, runClockFrom, tagLinesBetween } from "./support/moments.mjs";
-import { SiteServer, TestAuthority, sitePath, waitForStore, withServer } from "./support/site.mjs";
+import { SiteServer, TrustingHome, sitePath, waitForStore, withServer } from "./support/site.mjs";
 import { textOf } from "./support/texts.mjs";
 
 const timeZone = Intl.DateTimeFormat().resolvedOptions().timeZone;
 
-let authority;
-let home;
+let home; // Chromium's, trusting the tests' authority
 let browser;
 let downloads;
 
 before(async () => {
-  authority = new TestAuthority();
-  home = scratchFolder("home");
-  authority.trustIn(path.join(home, ".pki/nssdb"));
-  browser = await startHeadlessChromium({ HOME: home });
+  home = new TrustingHome();
+  browser = await startHeadlessChromium({ HOME: home.path });
   downloads = scratchFolder("downloads");
 });
 
 after(async () => {
   await browser?.close();
-  authority?.remove();
-  for (const folder of [home, downloads]) {
-    fs.rmSync(folder, { recursive: true, force: true });
-  }
+  home?.remove();
+  fs.rmSync(downloads, { recursive: true, force: true });
 });
 
 // Opens the address, with what the page asks for over the network recorded; once the time
@@ -153,9 +148,9 @@ describe("the line, live", () => {
   });
 });
 
-// The host's clock against the device's, as faketime sets nginx's: what the page says in English
-// and in German (the offset as a person reads it, with a second either way for the request's
-// time), and what the second button writes.
+// The host's clock against the device's, as faketime sets nginx's: what the page says in English,
+// in Japanese (its parts joined with nothing) and in German (the offset as a person reads it, with
+// a second either way for the request's time), and what the second button writes.
 describe("a host's clock against the device's", () => {
   for (const { host, clock, offset, words } of [
     { host: "the same", clock: "+0", offset: 0 },
@@ -166,6 +161,7 @@ describe("a host's clock against the device's", () => {
       offset: -61,
       words: {
         en: ["1 min", "1 min 1 s", "1 min 2 s"],
+        ja: ["1分", "1分1秒", "1分2秒"],
         de: ["1 Min.", "1 Min. 1 Sek.", "1 Min. 2 Sek."],
       },
     },
@@ -175,14 +171,25 @@ describe("a host's clock against the device's", () => {
       offset: -432,
       words: {
         en: ["7 min 11 s", "7 min 12 s", "7 min 13 s"],
+        ja: ["7分11秒", "7分12秒", "7分13秒"],
         de: ["7 Min. 11 Sek.", "7 Min. 12 Sek.", "7 Min. 13 Sek."],
       },
     },
-    { host: "3 h ahead", clock: "+3h", offset: 10800, words: { en: ["3 h"], de: ["3 Std."] } },
-    { host: "a day behind", clock: "-1d", offset: -86400, words: { en: ["1 d"], de: ["1 T."] } },
+    {
+      host: "3 h ahead",
+      clock: "+3h",
+      offset: 10800,
+      words: { en: ["3 h"], ja: ["3時間"], de: ["3 Std."] },
+    },
+    {
+      host: "a day behind",
+      clock: "-1d",
+      offset: -86400,
+      words: { en: ["1 d"], ja: ["1日"], de: ["1 T."] },
+    },
   ]) {
     test(`${host}: ${words ? "says so, and writes the web's time" : "nothing said"}`, async (t) => {
-      await withServer({ authority, clock }, async (server) => {
+      await withServer({ authority: home.authority, clock }, async (server) => {
         const page = await openAndWaitForTheClock(server.url);
         assert.equal(page.timeRequests, 1);
         const shown = await clockCheck(page);
@@ -193,7 +200,7 @@ describe("a host's clock against the device's", () => {
         // The device's clock is behind when the host's is ahead.
         const way = offset > 0 ? "clockBehind" : "clockAhead";
         assert.deepEqual(shown.buttons, ["write", "write-web-time"]);
-        for (const tag of ["en", "de"]) {
+        for (const tag of Object.keys(words)) {
           await page.select("#language", tag);
           const { said, buttons } = await clockCheck(page);
           const expected = words[tag].map((words) => [
@@ -231,7 +238,7 @@ describe("a host's clock against the device's", () => {
 
 describe("answers that tell nothing", () => {
   test("a host that sends no Date: nothing said", async () => {
-    const host = await ClockHost.start(authority, { dateOffset: undefined });
+    const host = await ClockHost.start(home.authority, { dateOffset: undefined });
     try {
       const page = await openAndWaitForTheClock(host.url);
       assert.ok(host.requests.includes("HEAD /manifest.webmanifest"));
@@ -242,7 +249,10 @@ describe("answers that tell nothing", () => {
   });
 
   test("a host that takes 6 s to tell a time 3 h off: nothing said", async () => {
-    const host = await ClockHost.start(authority, { dateOffset: 3 * 3600 * 1000, lateness: 6000 });
+    const host = await ClockHost.start(home.authority, {
+      dateOffset: 3 * 3600 * 1000,
+      lateness: 6000,
+    });
     try {
       const page = await openAndWaitForTheClock(host.url, { patience: 6000 });
       await sleep(1500); // past the host's answer
@@ -259,7 +269,7 @@ describe("answers that tell nothing", () => {
       for (const twin of ["", ".gz", ".br"]) {
         fs.rmSync(path.join(root, `manifest.webmanifest${twin}`));
       }
-      await withServer({ authority, root, clock: "+3h" }, async (server) => {
+      await withServer({ authority: home.authority, root, clock: "+3h" }, async (server) => {
         const page = await openAndWaitForTheClock(server.url);
         assert.equal(page.timeRequests, 1);
         assert.deepEqual(await clockCheck(page), nothingSaid);
@@ -271,7 +281,7 @@ describe("answers that tell nothing", () => {
 
   test("offline, after a visit to a host 3 h off: nothing said", async () => {
     let url;
-    await withServer({ authority, clock: "+3h" }, async (server) => {
+    await withServer({ authority: home.authority, clock: "+3h" }, async (server) => {
       url = server.url;
       const page = await openAndWaitForTheClock(url);
       assert.equal((await clockCheck(page)).said.length, 2);
@@ -284,7 +294,7 @@ describe("answers that tell nothing", () => {
 });
 
 test("the service worker never answers the time request from its store", async () => {
-  const host = await ClockHost.start(authority);
+  const host = await ClockHost.start(home.authority);
   try {
     const first = await openAndWaitForTheClock(host.url);
     assert.deepEqual(await clockCheck(first), nothingSaid);

@@ -22,7 +22,7 @@ import { beyondTheLastYear, fixClock, fixedMoment, tagLinesBetween } from "./sup
 import { SaveDialog } from "./support/save-dialog.mjs";
 import {
   SiteServer,
-  TestAuthority,
+  TrustingHome,
   expectedDownloads,
   listedDownloadsScript,
   waitForStore,
@@ -32,22 +32,18 @@ import { languages, textOf } from "./support/texts.mjs";
 const timeZone = Intl.DateTimeFormat().resolvedOptions().timeZone;
 
 let display;
-let authority;
-let home;
+let home; // Chromium's, trusting the tests' authority
 let dialog;
 
 before(async () => {
   display = await VirtualDisplay.start();
-  authority = new TestAuthority();
-  home = scratchFolder("home");
-  authority.trustIn(path.join(home, ".pki/nssdb"));
+  home = new TrustingHome();
   dialog = new SaveDialog(display);
 });
 
 after(() => {
   display?.stop();
-  authority?.remove();
-  fs.rmSync(home, { recursive: true, force: true });
+  home?.remove();
 });
 
 // Chromium as a visitor whose browser prefers the languages given, with a window (for the save
@@ -55,8 +51,8 @@ after(() => {
 function startVisitor(acceptLanguages, { headless = false, moreArguments = [] } = {}) {
   const languageArguments = [`--accept-lang=${acceptLanguages}`, ...moreArguments];
   return headless
-    ? startHeadlessChromium({ HOME: home }, languageArguments)
-    : startChromium(display, languageArguments, { HOME: home });
+    ? startHeadlessChromium({ HOME: home.path }, languageArguments)
+    : startChromium(display, languageArguments, { HOME: home.path });
 }
 
 // Opens the address in a new page, with the viewport given, and waits for the button.
@@ -68,14 +64,18 @@ async function open(browser, url, viewport) {
     await page.setViewport(viewport);
   }
   // What the first frame that shows the heading shows: the page is never drawn in another
-  // language first.
+  // language first, nor left to right when its language is written right to left.
   await page.evaluateOnNewDocument(() => {
     const look = () => {
       const heading = document.querySelector("h1");
       if (heading === null || getComputedStyle(heading).visibility !== "visible") {
         requestAnimationFrame(look);
       } else {
-        window.firstFrame = { lang: document.documentElement.lang, heading: heading.textContent };
+        window.firstFrame = {
+          lang: document.documentElement.lang,
+          direction: getComputedStyle(heading).direction,
+          heading: heading.textContent,
+        };
       }
     };
     requestAnimationFrame(look);
@@ -113,7 +113,7 @@ function expectedTexts(tag) {
     button: textOf(tag, "write"),
     label: textOf(tag, "language"),
     chosen: languages[tag].name,
-    firstFrame: { lang: tag, heading },
+    firstFrame: { lang: tag, direction: languages[tag].direction, heading },
   };
 }
 
@@ -177,7 +177,7 @@ describe("each language, as the browser's first", () => {
   let lockedCard;
 
   before(async () => {
-    server = await SiteServer.start({ authority });
+    server = await SiteServer.start({ authority: home.authority });
     card = new Card();
     await card.mount();
     lockedCard = new Card();
@@ -356,7 +356,7 @@ describe("the picker", () => {
   for (const served of [false, true]) {
     const where = served ? "served" : "from the file";
     test(`${where}: the choice goes before the browser's, over a reload and a new visit; English chosen back`, async () => {
-      const server = served ? await SiteServer.start({ authority }) : undefined;
+      const server = served ? await SiteServer.start({ authority: home.authority }) : undefined;
       const url = served ? server.url : pageUrl;
       try {
         const page = await open(browser, url);
@@ -437,7 +437,7 @@ describe("from the card and offline", () => {
     const browser = await startVisitor("ja", { headless: true });
     const downloads = scratchFolder("downloads");
     try {
-      const server = await SiteServer.start({ authority });
+      const server = await SiteServer.start({ authority: home.authority });
       const url = server.url;
       try {
         await waitForStore(await open(browser, url));

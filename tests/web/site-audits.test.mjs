@@ -3,30 +3,24 @@
 // and after each outcome, in the light scheme and the dark. Performance moves with the machine's
 // load: bench/run measures it.
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { axeViolations } from "./support/axe.mjs";
-import { scratchFolder, startHeadlessChromium } from "./support/browsers.mjs";
+import { startHeadlessChromium } from "./support/browsers.mjs";
 import { beyondTheLastYear, fixClock } from "./support/moments.mjs";
 import { lighthouseReport } from "./support/lighthouse.mjs";
-import { SiteServer, TestAuthority } from "./support/site.mjs";
+import { SiteServer, TrustingHome } from "./support/site.mjs";
 
-let authority;
-let home;
+let home; // Chromium's, trusting the tests' authority
 let server;
 
 before(async () => {
-  authority = new TestAuthority();
-  home = scratchFolder("home");
-  authority.trustIn(path.join(home, ".pki/nssdb"));
-  server = await SiteServer.start({ authority });
+  home = new TrustingHome();
+  server = await SiteServer.start({ authority: home.authority });
 });
 
 after(async () => {
   await server?.stop();
-  authority?.remove();
-  fs.rmSync(home, { recursive: true, force: true });
+  home?.remove();
 });
 
 // In English, and as a phone in a language written right to left.
@@ -37,7 +31,7 @@ describe("Lighthouse", () => {
     ["mobile", "ar"],
   ]) {
     test(`${formFactor}, ${language}: accessibility, best practices and SEO at 100`, (t) => {
-      const report = lighthouseReport(server.url, formFactor, home, language);
+      const report = lighthouseReport(server.url, formFactor, home.path, language);
       assert.equal(report.runtimeError, undefined, JSON.stringify(report.runtimeError));
       const failed = Object.values(report.audits)
         .filter((audit) => audit.scoreDisplayMode === "binary" && audit.score === 0)
@@ -79,7 +73,7 @@ describe("axe-core", () => {
   let browser;
 
   before(async () => {
-    browser = await startHeadlessChromium({ HOME: home });
+    browser = await startHeadlessChromium({ HOME: home.path });
   });
 
   after(() => browser?.close());

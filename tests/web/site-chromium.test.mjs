@@ -15,7 +15,7 @@ import { VirtualDisplay } from "./support/display.mjs";
 import { tagLinesBetween } from "./support/moments.mjs";
 import { SaveDialog } from "./support/save-dialog.mjs";
 import {
-  TestAuthority,
+  TrustingHome,
   expectedDownloads,
   openSite,
   sitePath,
@@ -29,25 +29,21 @@ import {
 const timeZone = Intl.DateTimeFormat().resolvedOptions().timeZone;
 
 let display;
-let authority;
-let home;
+let home; // Chromium's, trusting the tests' authority
 let browser;
 let dialog;
 
 before(async () => {
   display = await VirtualDisplay.start();
-  authority = new TestAuthority();
-  home = scratchFolder("home");
-  authority.trustIn(path.join(home, ".pki/nssdb"));
-  browser = await startChromium(display, [], { HOME: home });
+  home = new TrustingHome();
+  browser = await startChromium(display, [], { HOME: home.path });
   dialog = new SaveDialog(display);
 });
 
 after(async () => {
   await browser?.close();
   display?.stop();
-  authority?.remove();
-  fs.rmSync(home, { recursive: true, force: true });
+  home?.remove();
 });
 
 // Writes through the dialog into the file given: the page says it created the file, and the file
@@ -64,7 +60,7 @@ async function expectWrittenThroughDialog(page, file) {
 function fetchBytes(url) {
   return new Promise((resolve, reject) => {
     https
-      .get(url, { ca: fs.readFileSync(authority.certificate) }, (response) => {
+      .get(url, { ca: fs.readFileSync(home.authority.certificate) }, (response) => {
         const chunks = [];
         response.on("data", (chunk) => chunks.push(chunk));
         response.on("end", () => resolve(Buffer.concat(chunks)));
@@ -74,7 +70,7 @@ function fetchBytes(url) {
 }
 
 test("served: writes onto the card through the dialog, and lists the kit's programs", async () => {
-  await withServer({ authority }, async (server) => {
+  await withServer({ authority: home.authority }, async (server) => {
     const card = new Card();
     try {
       await card.mount();
@@ -109,7 +105,7 @@ test("served: writes onto the card through the dialog, and lists the kit's progr
 });
 
 test("the line carries the moment at which the dialog closed, not the click's", async () => {
-  await withServer({ authority }, async (server) => {
+  await withServer({ authority: home.authority }, async (server) => {
     const folder = scratchFolder("downloads");
     try {
       const page = await openSite(browser, server.url);
@@ -135,7 +131,7 @@ test("offline: once visited, it opens from its address with the server stopped, 
   const folder = scratchFolder("downloads");
   try {
     let url;
-    await withServer({ authority }, async (server) => {
+    await withServer({ authority: home.authority }, async (server) => {
       url = server.url;
       const page = await openSite(browser, url);
       const [store] = await waitForStore(page);
@@ -174,7 +170,7 @@ describe("on the other servers", () => {
       const folder = scratchFolder("downloads");
       try {
         let url;
-        await withServer({ host, authority }, async (server) => {
+        await withServer({ host, authority: home.authority }, async (server) => {
           url = server.url;
           const page = await openSite(browser, url);
           const listed = await waitForDownloads(page);
@@ -204,7 +200,12 @@ describe("deployments", () => {
     const scratch = scratchFolder("deployments");
     try {
       const footer = "zorv, a newer build";
-      const { page, newStore } = await visitsAcrossANewerBuild(browser, authority, scratch, footer);
+      const { page, newStore } = await visitsAcrossANewerBuild(
+        browser,
+        home.authority,
+        scratch,
+        footer,
+      );
       assert.equal(await page.$eval("footer", (element) => element.textContent), footer);
       assert.deepEqual(await page.evaluate(() => caches.keys()), [newStore]);
     } finally {
@@ -217,21 +218,24 @@ describe("deployments", () => {
     const folder = scratchFolder("downloads");
     try {
       fs.cpSync(sitePath, path.join(root, "tools/zorv"), { recursive: true });
-      await withServer({ authority, root, sitePathInRoot: "tools/zorv/" }, async (server) => {
-        assert.match(server.url, /\/tools\/zorv\/$/);
-        const page = await openSite(browser, server.url);
-        const listed = await waitForDownloads(page);
-        assert.equal(listed.length, 4);
-        for (const [text, link] of listed) {
-          assert.equal(link, server.url + text.split(":")[0]);
-        }
-        await waitForStore(page);
-        assert.equal(
-          await page.evaluate(async () => (await navigator.serviceWorker.ready).scope),
-          server.url,
-        );
-        await expectWrittenThroughDialog(page, path.join(folder, "tag.txt"));
-      });
+      await withServer(
+        { authority: home.authority, root, sitePathInRoot: "tools/zorv/" },
+        async (server) => {
+          assert.match(server.url, /\/tools\/zorv\/$/);
+          const page = await openSite(browser, server.url);
+          const listed = await waitForDownloads(page);
+          assert.equal(listed.length, 4);
+          for (const [text, link] of listed) {
+            assert.equal(link, server.url + text.split(":")[0]);
+          }
+          await waitForStore(page);
+          assert.equal(
+            await page.evaluate(async () => (await navigator.serviceWorker.ready).scope),
+            server.url,
+          );
+          await expectWrittenThroughDialog(page, path.join(folder, "tag.txt"));
+        },
+      );
     } finally {
       fs.rmSync(root, { recursive: true, force: true });
       fs.rmSync(folder, { recursive: true, force: true });
@@ -240,7 +244,7 @@ describe("deployments", () => {
 });
 
 test("installable: a manifest with the site's folder, its icons of their sizes, and no errors", async () => {
-  await withServer({ authority }, async (server) => {
+  await withServer({ authority: home.authority }, async (server) => {
     const page = await openSite(browser, server.url);
     await waitForStore(page);
     const session = await page.createCDPSession();
@@ -276,7 +280,7 @@ test("installable: a manifest with the site's folder, its icons of their sizes, 
 });
 
 test("on a phone's width: laid out in 320 pixels, the programs' list included", async () => {
-  await withServer({ authority }, async (server) => {
+  await withServer({ authority: home.authority }, async (server) => {
     const page = await browser.newPage();
     await page.setViewport({
       width: 320,

@@ -70,6 +70,21 @@ export class TestAuthority {
   }
 }
 
+// A home for Chromium (its HOME) whose NSS database trusts a test authority of its own, as every
+// visit to the served site in Chromium needs; removed with the authority.
+export class TrustingHome {
+  constructor() {
+    this.authority = new TestAuthority();
+    this.path = scratchFolder("home");
+    this.authority.trustIn(path.join(this.path, ".pki/nssdb"));
+  }
+
+  remove() {
+    this.authority.remove();
+    fs.rmSync(this.path, { recursive: true, force: true });
+  }
+}
+
 // A port that nothing listens on, and the count - 1 after it.
 async function freePort(count = 1) {
   for (;;) {

@@ -42,12 +42,13 @@ loadTagFileComposer().then(
   () => showOutcome("noWebAssembly"),
 );
 
-// Served: the site's files, and once the page has loaded, the programs and the web's time.
+// Served: the site's files and the programs from the first, and once the page has loaded, the
+// service worker and the web's time.
 if (served) {
   linkSiteFiles();
+  listPrograms().catch(() => {});
   window.addEventListener("load", () => {
     keepOffline();
-    listPrograms().catch(() => {});
     if (navigator.onLine) {
       checkClock().catch(() => {});
     }

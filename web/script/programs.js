@@ -4,37 +4,52 @@ import { fill, formatNumber, language, leftToRight, paragraph } from "./texts.js
 
 const downloads = document.getElementById("downloads");
 
-// In the order of the list, with the keys of the computers they are for.
+// In the order of the list, with the keys of the computers they are for. ZORV_VERSION is the
+// kit's, put in when the page is built.
 const programs = [
-  [/^zorv\.exe$/, "forWindows"],
-  [/^zorv-linux$/, "forLinux"],
-  [/^zorv-linux-arm64$/, "forLinuxArm64"],
-  [/^zorv-[0-9.]+\.zip$/, "forEverything"],
+  ["zorv.exe", "forWindows"],
+  ["zorv-linux", "forLinux"],
+  ["zorv-linux-arm64", "forLinuxArm64"],
+  [`zorv-${ZORV_VERSION}.zip`, "forEverything"],
 ];
 
 let listedPrograms;
 
-// Lists the programs once all are known, asking for their sizes together; lists none when any
-// cannot be read (offline).
+// The size that the server gives for the file, or undefined where it gives none.
+async function sizeOf(name) {
+  const head = await fetch(name, { method: "HEAD", cache: "no-cache" });
+  const size = Number(head.headers.get("Content-Length"));
+  return head.ok && size ? size : undefined;
+}
+
+// Lists the programs that the site's SHA256SUMS names, once all are known, asking for the sums and
+// the sizes at once (a round trip each would keep the list from the page that much longer); lists
+// none when any cannot be read (offline). The footer below waits for it.
 export async function listPrograms() {
-  const response = await fetch("SHA256SUMS", { cache: "no-cache" });
+  document.documentElement.classList.add("listing");
+  try {
+    await listWhenKnown();
+  } finally {
+    document.documentElement.classList.remove("listing");
+  }
+}
+
+async function listWhenKnown() {
+  const [response, ...sizes] = await Promise.all([
+    fetch("SHA256SUMS", { cache: "no-cache" }),
+    ...programs.map(([name]) => sizeOf(name).catch(() => undefined)),
+  ]);
   if (!response.ok) {
     return;
   }
-  const sums = (await response.text()).split("\n").map((line) => line.split("  "));
-  const found = programs.flatMap(([pattern, computer]) => {
-    const [sum, name] = sums.find(([, file]) => pattern.test(file ?? "")) ?? [];
-    return name === undefined ? [] : [{ name, computer, sum }];
-  });
-  const sizes = await Promise.all(
-    found.map(async ({ name }) => {
-      const head = await fetch(name, { method: "HEAD", cache: "no-cache" });
-      const size = Number(head.headers.get("Content-Length"));
-      return head.ok && size ? size : undefined;
-    }),
+  const sums = new Map(
+    (await response.text()).split("\n").map((line) => line.split("  ").reverse()),
   );
-  if (found.length > 0 && !sizes.includes(undefined)) {
-    listedPrograms = found.map((program, index) => ({ ...program, size: sizes[index] }));
+  const listed = programs
+    .map(([name, computer], index) => ({ name, computer, size: sizes[index], sum: sums.get(name) }))
+    .filter(({ sum }) => sum !== undefined);
+  if (listed.length > 0 && listed.every(({ size }) => size !== undefined)) {
+    listedPrograms = listed;
     showPrograms();
   }
 }

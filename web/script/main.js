@@ -18,28 +18,38 @@ offerLanguages(() => {
 showLanguage(firstLanguage());
 document.getElementById("now").hidden = false;
 
-// Once the module is ready: the buttons, and the line now. One write at a time: a click while the
-// dialog is open does nothing.
+const writeButton = document.getElementById("write");
+const webTimeButton = document.getElementById("write-web-time");
+
+// When a button is pressed: the line of the device's clock, or of the web's time, is written. One
+// write at a time: a click while the dialog is open does nothing.
+function offerWriting(tagFileAt) {
+  let writing = false;
+  const writeOnClick = async (offset) => {
+    if (!writing) {
+      writing = true;
+      await writeTagFile(tagFileAt, offset);
+      writing = false;
+    }
+  };
+  writeButton.addEventListener("click", () => writeOnClick(0));
+  webTimeButton.addEventListener("click", () => writeOnClick(webClockOffset));
+  writeButton.classList.remove("pending");
+  writeButton.hidden = false;
+  showClockCheck();
+}
+
+// Once the module is ready: the buttons, and the line now. A browser that cannot run it is told
+// so, and offered no button.
 loadTagFileComposer().then(
   (tagFileAt) => {
-    let writing = false;
-    const writeOnClick = async (offset) => {
-      if (!writing) {
-        writing = true;
-        await writeTagFile(tagFileAt, offset);
-        writing = false;
-      }
-    };
-    const button = document.getElementById("write");
-    button.addEventListener("click", () => writeOnClick(0));
-    document
-      .getElementById("write-web-time")
-      .addEventListener("click", () => writeOnClick(webClockOffset));
-    button.hidden = false;
-    showClockCheck();
+    offerWriting(tagFileAt);
     showLineNow(tagFileAt);
   },
-  () => showOutcome("noWebAssembly"),
+  () => {
+    writeButton.classList.remove("pending");
+    showOutcome("noWebAssembly");
+  },
 );
 
 // Served: the site's files and the programs from the first, and once the page has loaded, the

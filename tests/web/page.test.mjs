@@ -5,6 +5,7 @@ import crypto from "node:crypto";
 import fs from "node:fs";
 import { test } from "node:test";
 import { pagePath } from "./support/browsers.mjs";
+import { moduleOf } from "./support/page-module.mjs";
 
 const page = fs.readFileSync(pagePath, "utf8");
 
@@ -68,9 +69,7 @@ test("has its status element, empty, from the start, and names its version", () 
 });
 
 test("holds a module that imports nothing and exports only what the page calls", () => {
-  // The module lies in the script as base64, which begins with its magic number, "\0asm".
-  const base64 = /"(AGFzbQ[A-Za-z0-9+/]*=*)"/.exec(page)[1];
-  const module = new WebAssembly.Module(Buffer.from(base64, "base64"));
+  const module = new WebAssembly.Module(moduleOf(page));
   assert.deepEqual(WebAssembly.Module.imports(module), []);
   assert.deepEqual(
     WebAssembly.Module.exports(module).map((entry) => entry.name),

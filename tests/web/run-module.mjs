@@ -3,11 +3,11 @@
 // passes them.
 // Usage: node run-module.mjs PAGE YEAR MONTH DAY HOUR MINUTE SECOND SEPARATOR
 import fs from "node:fs";
+import { moduleOf } from "./support/page-module.mjs";
 
 const [page, ...fields] = process.argv.slice(2);
 const separator = fields.pop();
-const base64 = /const moduleBase64 = "([^"]*)"/.exec(fs.readFileSync(page, "utf8"))[1];
-const { instance } = await WebAssembly.instantiate(Buffer.from(base64, "base64"), {});
+const { instance } = await WebAssembly.instantiate(moduleOf(fs.readFileSync(page, "utf8")), {});
 const module = instance.exports;
 const size = module.composeTagFile(
   ...fields.map(Number),

@@ -8,41 +8,33 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import {
-  outcomeLines,
-  pageUrl,
-  scratchFolder,
-  startHeadlessChromium,
-  takeDownload,
-} from "./support/browsers.mjs";
+import { outcomeLines, pageUrl, scratchFolder, takeDownload } from "./support/browsers.mjs";
 import { axeViolations } from "./support/axe.mjs";
 import { ClockHost } from "./support/clock-host.mjs";
 import { beyondTheLastYear, fixClock, runClockFrom, tagLinesBetween } from "./support/moments.mjs";
-import { SiteServer, TrustingHome, sitePath, waitForStore, withServer } from "./support/site.mjs";
+import {
+  HeadlessVisitor,
+  SiteServer,
+  sitePath,
+  waitForStore,
+  withServer,
+} from "./support/site.mjs";
 import { textOf } from "./support/texts.mjs";
 
 const timeZone = Intl.DateTimeFormat().resolvedOptions().timeZone;
 
-let home; // Chromium's, trusting the tests' authority
-let browser;
-let downloads;
+let visitor; // headless Chromium, its home and its downloads
 
 before(async () => {
-  home = new TrustingHome();
-  browser = await startHeadlessChromium({ HOME: home.path });
-  downloads = scratchFolder("downloads");
+  visitor = await HeadlessVisitor.start();
 });
 
-after(async () => {
-  await browser?.close();
-  home?.remove();
-  fs.rmSync(downloads, { recursive: true, force: true });
-});
+after(() => visitor?.stop());
 
 // Opens the address, with what the page asks for over the network recorded; once the time
 // request (if any) has been answered or has failed, and a moment more for the page to show it.
 async function openAndWaitForTheClock(url, { patience = 0 } = {}) {
-  const page = await browser.newPage();
+  const page = await visitor.browser.newPage();
   page.timeRequests = 0;
   let answered;
   const timeAnswered = new Promise((resolve) => (answered = resolve));
@@ -76,14 +68,17 @@ const nothingSaid = { said: [], buttons: ["write"] };
 // Clicks the button given and takes the download: its line, and the page's outcome.
 async function download(page, button) {
   const session = await page.createCDPSession();
-  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await session.send("Browser.setDownloadBehavior", {
+    behavior: "allow",
+    downloadPath: visitor.downloads,
+  });
   await page.evaluate(() => delete window.showSaveFilePicker);
   await page.evaluate(() => document.getElementById("outcome").replaceChildren());
   const clicked = Date.now();
   await page.click(`#${button}`);
   await page.waitForFunction(() => document.getElementById("outcome").childElementCount > 0);
   const lines = await outcomeLines(page);
-  const file = (await takeDownload(downloads, "tag.txt")).toString("latin1");
+  const file = (await takeDownload(visitor.downloads, "tag.txt")).toString("latin1");
   assert.equal(file, `${lines[1]}\r\n`);
   return { line: lines[1], heading: lines[0], clicked, done: Date.now() };
 }
@@ -189,7 +184,7 @@ describe("a host's clock against the device's", () => {
     },
   ]) {
     test(`${host}: ${words ? "says so, and writes the web's time" : "nothing said"}`, async (t) => {
-      await withServer({ authority: home.authority, clock }, async (server) => {
+      await withServer({ authority: visitor.home.authority, clock }, async (server) => {
         const page = await openAndWaitForTheClock(server.url);
         assert.equal(page.timeRequests, 1);
         const shown = await clockCheck(page);
@@ -238,7 +233,7 @@ describe("a host's clock against the device's", () => {
 
 describe("answers that tell nothing", () => {
   test("a host that sends no Date: nothing said", async () => {
-    const host = await ClockHost.start(home.authority, { dateOffset: undefined });
+    const host = await ClockHost.start(visitor.home.authority, { dateOffset: undefined });
     try {
       const page = await openAndWaitForTheClock(host.url);
       assert.ok(host.requests.includes("HEAD /manifest.webmanifest"));
@@ -249,7 +244,7 @@ describe("answers that tell nothing", () => {
   });
 
   test("a host that takes 6 s to tell a time 3 h off: nothing said", async () => {
-    const host = await ClockHost.start(home.authority, {
+    const host = await ClockHost.start(visitor.home.authority, {
       dateOffset: 3 * 3600 * 1000,
       lateness: 6000,
     });
@@ -269,11 +264,14 @@ describe("answers that tell nothing", () => {
       for (const twin of ["", ".gz", ".br"]) {
         fs.rmSync(path.join(root, `manifest.webmanifest${twin}`));
       }
-      await withServer({ authority: home.authority, root, clock: "+3h" }, async (server) => {
-        const page = await openAndWaitForTheClock(server.url);
-        assert.equal(page.timeRequests, 1);
-        assert.deepEqual(await clockCheck(page), nothingSaid);
-      });
+      await withServer(
+        { authority: visitor.home.authority, root, clock: "+3h" },
+        async (server) => {
+          const page = await openAndWaitForTheClock(server.url);
+          assert.equal(page.timeRequests, 1);
+          assert.deepEqual(await clockCheck(page), nothingSaid);
+        },
+      );
     } finally {
       fs.rmSync(root, { recursive: true, force: true });
     }
@@ -281,7 +279,7 @@ describe("answers that tell nothing", () => {
 
   test("offline, after a visit to a host 3 h off: nothing said", async () => {
     let url;
-    await withServer({ authority: home.authority, clock: "+3h" }, async (server) => {
+    await withServer({ authority: visitor.home.authority, clock: "+3h" }, async (server) => {
       url = server.url;
       const page = await openAndWaitForTheClock(url);
       assert.equal((await clockCheck(page)).said.length, 2);
@@ -294,7 +292,7 @@ describe("answers that tell nothing", () => {
 });
 
 test("the service worker never answers the time request from its store", async () => {
-  const host = await ClockHost.start(home.authority);
+  const host = await ClockHost.start(visitor.home.authority);
   try {
     const first = await openAndWaitForTheClock(host.url);
     assert.deepEqual(await clockCheck(first), nothingSaid);

@@ -27,6 +27,7 @@ import {
   listedDownloadsScript,
   waitForStore,
 } from "./support/site.mjs";
+import { drawnOutside, readsLeftToRight } from "./support/layout.mjs";
 import { languages, textOf } from "./support/texts.mjs";
 
 const timeZone = Intl.DateTimeFormat().resolvedOptions().timeZone;
@@ -131,46 +132,6 @@ async function downloadInto(page, folder) {
   await page.evaluate(() => delete window.showSaveFilePicker);
 }
 
-// Whether the tag line in the outcome reads left to right: its first character drawn left of its
-// last.
-function lineReadsLeftToRight(page) {
-  return page.evaluate(() => {
-    const text = document.querySelector("#outcome code").firstChild;
-    const place = (index) => {
-      const range = document.createRange();
-      range.setStart(text, index);
-      range.setEnd(text, index + 1);
-      return range.getBoundingClientRect();
-    };
-    return place(0).left < place(text.length - 1).left;
-  });
-}
-
-// What is drawn beyond the viewport's width, or left of it: text runs and boxes.
-function drawnOutside(page) {
-  return page.evaluate(() => {
-    const width = document.documentElement.clientWidth;
-    const outside = [];
-    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-    while (walker.nextNode()) {
-      const range = document.createRange();
-      range.selectNodeContents(walker.currentNode);
-      for (const box of range.getClientRects()) {
-        if (box.width > 0 && (box.left < -0.5 || box.right > width + 0.5)) {
-          outside.push(`"${walker.currentNode.textContent}" from ${box.left} to ${box.right}`);
-        }
-      }
-    }
-    for (const element of document.body.querySelectorAll("*")) {
-      const box = element.getBoundingClientRect();
-      if (box.width > 0 && (box.left < -0.5 || box.right > width + 0.5)) {
-        outside.push(`${element.tagName} from ${box.left} to ${box.right}`);
-      }
-    }
-    return outside;
-  });
-}
-
 describe("each language, as the browser's first", () => {
   let server;
   let card;
@@ -227,7 +188,7 @@ describe("each language, as the browser's first", () => {
           fs.readFileSync(path.join(card.mountPoint, "tag.txt"), "latin1"),
           `${line}\r\n`,
         );
-        assert.ok(await lineReadsLeftToRight(page), "the line reads right to left");
+        assert.ok(await readsLeftToRight(page, "#outcome code"), "the line reads right to left");
         assert.deepEqual(await drawnOutside(page), []);
         assert.deepEqual(await axeViolations(page), []);
 
@@ -251,7 +212,10 @@ describe("each language, as the browser's first", () => {
           (await takeDownload(downloads, "tag.txt")).toString("latin1"),
           `${downloadedLine}\r\n`,
         );
-        assert.ok(await lineReadsLeftToRight(page), "the downloaded line reads right to left");
+        assert.ok(
+          await readsLeftToRight(page, "#outcome code"),
+          "the downloaded line reads right to left",
+        );
 
         await page.evaluate(fixClock, beyondTheLastYear);
         assert.deepEqual(await clickAndWaitForOutcome(page), [textOf(tag, "beyondLastYear")]);
@@ -423,7 +387,7 @@ describe("from the card and offline", () => {
         const [downloaded, line] = await clickAndWaitForOutcome(page);
         assert.equal(downloaded, textOf(tag, "downloaded"));
         assert.equal((await takeDownload(downloads, "tag.txt")).toString("latin1"), `${line}\r\n`);
-        assert.ok(await lineReadsLeftToRight(page));
+        assert.ok(await readsLeftToRight(page, "#outcome code"));
         const asked = await page.evaluate(() => performance.getEntriesByType("resource").length);
         assert.equal(asked, 0, "the page asked for more than itself");
       } finally {

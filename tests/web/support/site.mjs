@@ -9,7 +9,7 @@ import fs from "node:fs";
 import net from "node:net";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { scratchFolder } from "./browsers.mjs";
+import { scratchFolder, startHeadlessChromium } from "./browsers.mjs";
 import { languages, numberIn, textOf } from "./texts.mjs";
 
 export const sitePath = process.env.ZORV_SITE;
@@ -82,6 +82,24 @@ export class TrustingHome {
   remove() {
     this.authority.remove();
     fs.rmSync(this.path, { recursive: true, force: true });
+  }
+}
+
+// Headless Chromium as a visitor of the served site: in a TrustingHome, downloading into a folder
+// of its own.
+export class HeadlessVisitor {
+  static async start() {
+    const visitor = new HeadlessVisitor();
+    visitor.home = new TrustingHome();
+    visitor.downloads = scratchFolder("downloads");
+    visitor.browser = await startHeadlessChromium({ HOME: visitor.home.path });
+    return visitor;
+  }
+
+  async stop() {
+    await this.browser?.close();
+    this.home.remove();
+    fs.rmSync(this.downloads, { recursive: true, force: true });
   }
 }
 

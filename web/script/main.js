@@ -3,7 +3,7 @@
 import { checkClock, showClockCheck, showLineNow, webClockOffset } from "./clock.js";
 import { firstLanguage, offerLanguages, showLanguage } from "./language.js";
 import { showOutcome, showOutcomeAgain } from "./outcome.js";
-import { listPrograms, showPrograms } from "./programs.js";
+import { awaitPrograms, listPrograms, showPrograms } from "./programs.js";
 import { keepOffline, linkSiteFiles, served } from "./site.js";
 import { loadTagFileComposer } from "./tag-file.js";
 import { writeTagFile } from "./write.js";
@@ -52,12 +52,13 @@ loadTagFileComposer().then(
   },
 );
 
-// Served: the site's files and the programs from the first, and once the page has loaded, the
-// service worker and the web's time.
+// Served: the site's files, and once the page has loaded (asked for before the first frame, they
+// would hold it back), the programs, the service worker and the web's time.
 if (served) {
   linkSiteFiles();
-  listPrograms().catch(() => {});
+  awaitPrograms();
   window.addEventListener("load", () => {
+    listPrograms().catch(() => {});
     keepOffline();
     if (navigator.onLine) {
       checkClock().catch(() => {});

@@ -22,11 +22,16 @@ async function sizeOf(name) {
   return head.ok && size ? size : undefined;
 }
 
+// The footer below the list keeps out of sight from the first frame until the list is in place, or
+// none will come, so that it never moves.
+export function awaitPrograms() {
+  document.documentElement.classList.add("listing");
+}
+
 // Lists the programs that the site's SHA256SUMS names, once all are known, asking for the sums and
 // the sizes at once (a round trip each would keep the list from the page that much longer); lists
-// none when any cannot be read (offline). The footer below waits for it.
+// none when any cannot be read (offline).
 export async function listPrograms() {
-  document.documentElement.classList.add("listing");
   try {
     await listWhenKnown();
   } finally {

@@ -73,6 +73,11 @@ export function duration(milliseconds) {
   return counts
     .slice(first, first + 2)
     .filter(([, count]) => count > 0)
-    .map(([key, count]) => language.texts[key].replace("{count}", formatNumber(count)))
+    .map(([key, count]) => countOf(key, count))
     .join(language.durationJoiner);
+}
+
+// A count of the unit that the key names, as the language writes it ("52 s").
+export function countOf(key, count) {
+  return language.texts[key].replace("{count}", formatNumber(count));
 }

@@ -1,20 +1,30 @@
 // Writing the tag file: through the browser's save dialog, into the file that the user picks on the
 // card, or as a download where the browser has no such dialog. The clock is read when the file is
-// written, after the dialog has closed (finding the card in it may take a while).
+// written, after the dialog has closed (finding the card in it may take a while), and the line is
+// that of the moment, or of a moment ahead of it by the lead chosen.
 import { clearOutcome, showOutcome } from "./outcome.js";
 import { lineOf } from "./tag-file.js";
 
-// The tag file's bytes for the moment, for writing: a moment that the line cannot hold fails the
-// write.
-function tagFileFor(tagFileAt, moment) {
+// The moment whose line is written: the clock's (moved by the offset); or, with a lead, that moment
+// plus the lead, rounded up to a whole second (one already on a whole second stays), in
+// milliseconds since the epoch, so that a change of summer time within the lead is crossed right.
+function momentToWrite(offset, lead) {
+  const now = Date.now() + offset;
+  return lead === 0 ? now : Math.ceil((now + lead) / 1000) * 1000;
+}
+
+// The moment to write and the tag file's bytes for it: a moment that the line cannot hold fails
+// the write.
+function tagFileToWrite(tagFileAt, offset, lead) {
+  const moment = momentToWrite(offset, lead);
   const bytes = tagFileAt(moment);
   if (bytes.length === 0) {
     throw new RangeError("the clock is beyond the tag line");
   }
-  return bytes;
+  return { moment, bytes };
 }
 
-// The bytes written, in place of what the file held, or undefined when the user cancels.
+// What was written, in place of what the file held, or undefined when the user cancels.
 async function saveThroughDialog(tagFileNow) {
   let file;
   try {
@@ -25,48 +35,53 @@ async function saveThroughDialog(tagFileNow) {
     }
     throw error;
   }
-  const bytes = tagFileNow();
+  const written = tagFileNow();
   const writable = await file.createWritable();
   try {
-    await writable.write(bytes);
+    await writable.write(written.bytes);
     await writable.close();
   } catch (error) {
     await writable.abort().catch(() => {});
     throw error;
   }
-  return bytes;
+  return written;
 }
 
 function download(tagFileNow) {
-  const bytes = tagFileNow();
+  const written = tagFileNow();
   const link = document.createElement("a");
-  link.href = URL.createObjectURL(new Blob([bytes], { type: "text/plain" }));
+  link.href = URL.createObjectURL(new Blob([written.bytes], { type: "text/plain" }));
   link.download = "tag.txt";
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-  return bytes;
+  return written;
 }
 
-// Writes the line of the device's clock moved by the offset given (the web's time, or none), and
-// shows the outcome.
-export async function writeTagFile(tagFileAt, offset = 0) {
+// Writes the line of the device's clock moved by the offset given (the web's time, or none), ahead
+// by the lead given (in milliseconds), and shows the outcome: the moment written and its line, or
+// undefined where nothing was written.
+export async function writeTagFile(tagFileAt, offset = 0, lead = 0) {
   clearOutcome();
-  const tagFileNow = () => tagFileFor(tagFileAt, Date.now() + offset);
+  const tagFileNow = () => tagFileToWrite(tagFileAt, offset, lead);
   // A clock beyond the line's last year writes nothing, and opens no dialog.
-  if (tagFileAt(Date.now() + offset).length === 0) {
+  if (tagFileAt(momentToWrite(offset, lead)).length === 0) {
     showOutcome("beyondLastYear");
-    return;
+    return undefined;
   }
   try {
     if (!("showSaveFilePicker" in window)) {
-      showOutcome("downloaded", lineOf(download(tagFileNow)), "moveDownload");
-      return;
+      const { moment, bytes } = download(tagFileNow);
+      showOutcome("downloaded", lineOf(bytes), "moveDownload");
+      return { moment, line: lineOf(bytes) };
     }
-    const bytes = await saveThroughDialog(tagFileNow);
-    if (bytes !== undefined) {
-      showOutcome("created", lineOf(bytes));
+    const written = await saveThroughDialog(tagFileNow);
+    if (written === undefined) {
+      return undefined;
     }
+    showOutcome("created", lineOf(written.bytes));
+    return { moment: written.moment, line: lineOf(written.bytes) };
   } catch {
     showOutcome("saveError");
+    return undefined;
   }
 }

@@ -78,3 +78,26 @@ export const systemRegions = [
     fixedLine: "[date] 2025/01/07 09:05:03",
   },
 ];
+
+// Makes the page's clock one of the test's own, from before the page's script runs: it reads the
+// moment that window.setClock was last given (milliseconds since the epoch), and stays there until
+// the test steps it; it is kept in sessionStorage, so that a reload of the page keeps its time.
+// Run in the page with evaluateOnNewDocument, the first moment given.
+export function useTestClock(start) {
+  const key = "zorv test clock";
+  const now = () => Number(sessionStorage.getItem(key));
+  window.setClock = (moment) => sessionStorage.setItem(key, String(moment));
+  if (sessionStorage.getItem(key) === null) {
+    window.setClock(start);
+  }
+  const RealDate = Date;
+  window.Date = class extends RealDate {
+    constructor(...moment) {
+      super(...(moment.length > 0 ? moment : [now()]));
+    }
+
+    static now() {
+      return now();
+    }
+  };
+}

@@ -1,0 +1,438 @@
+// Writing the time ahead, in Chromium: the line of the moment at which the camera will be switched
+// on, for each choice, and then the countdown to that moment, on a clock of the test's own that the
+// test steps; the choice and the countdown kept across a reload; a write ahead through the real save
+// dialog onto a FAT32 card, and from the web's time; in Arabic and Japanese at a phone's width.
+import assert from "node:assert/strict";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { axeViolations } from "./support/axe.mjs";
+import { outcomeLines, pageUrl, startChromium, takeDownload } from "./support/browsers.mjs";
+import { Card } from "./support/card.mjs";
+import { ClockHost } from "./support/clock-host.mjs";
+import { VirtualDisplay } from "./support/display.mjs";
+import { drawnOutside, readsLeftToRight } from "./support/layout.mjs";
+import { tagLinesBetween, useTestClock } from "./support/moments.mjs";
+import { SaveDialog } from "./support/save-dialog.mjs";
+import { HeadlessVisitor, SiteServer } from "./support/site.mjs";
+import { textOf } from "./support/texts.mjs";
+
+// A zone with summer time, whose changes the leads cross.
+const timeZone = "Europe/Berlin";
+
+let visitor; // headless Chromium, its home and its downloads
+
+before(async () => {
+  visitor = await HeadlessVisitor.start();
+});
+
+after(() => visitor?.stop());
+
+// Opens the page in the zone, with U.S. English's regional format (":" between the hours, minutes
+// and seconds), on a clock of the test's own from the moment given, if any, and a downloading
+// browser (no save dialog); with the width given, at a phone's scale.
+async function openPage(url = pageUrl, { clock, width, context = visitor.browser } = {}) {
+  const page = await context.newPage();
+  const session = await page.createCDPSession();
+  await session.send("Emulation.setLocaleOverride", { locale: "en-US" });
+  await session.send("Emulation.setTimezoneOverride", { timezoneId: timeZone });
+  await session.send("Browser.setDownloadBehavior", {
+    behavior: "allow",
+    downloadPath: visitor.downloads,
+  });
+  if (width !== undefined) {
+    await page.setViewport({ width, height: 640 });
+  }
+  if (clock !== undefined) {
+    await page.evaluateOnNewDocument(useTestClock, clock);
+  }
+  await page.evaluateOnNewDocument(() => {
+    delete window.showSaveFilePicker;
+    // Each time the moment is said through the live region.
+    window.said = [];
+    document.addEventListener("DOMContentLoaded", () => {
+      const region = document.getElementById("switch-on-now");
+      new MutationObserver(
+        () => region.textContent && window.said.push(region.textContent),
+      ).observe(region, { childList: true, characterData: true, subtree: true });
+    });
+  });
+  page.errors = [];
+  page.on("pageerror", (error) => page.errors.push(error.message));
+  await page.goto(url);
+  await page.waitForSelector("#write:not([hidden])", { timeout: 10000 });
+  return page;
+}
+
+// Writes with the lead given (seconds), as a download: the outcome, and the file's line.
+async function writeAhead(page, lead, button = "write") {
+  await page.select("#lead", String(lead));
+  await page.click(`#${button}`);
+  await page.waitForFunction(() => document.getElementById("outcome").childElementCount > 0);
+  const file = (await takeDownload(visitor.downloads, "tag.txt")).toString("latin1");
+  return { lines: await outcomeLines(page), file };
+}
+
+function countdownText(page) {
+  return page.$eval("#countdown", (countdown) => (countdown.hidden ? "" : countdown.textContent));
+}
+
+// Sets the page's clock and waits for the countdown to say what is expected (it counts from the
+// clock at its next tick, within a second).
+async function stepTo(page, moment, expected) {
+  await page.evaluate((moment) => window.setClock(moment), moment);
+  try {
+    await page.waitForFunction(
+      (expected) => document.getElementById("countdown").textContent === expected,
+      { timeout: 3000 },
+      expected,
+    );
+  } catch {
+    assert.equal(await countdownText(page), expected);
+  }
+}
+
+const at = (text) => Date.parse(text);
+
+describe("the line written, for each choice", () => {
+  for (const { what, clock, lead, line, left } of [
+    {
+      what: "right away, as ever",
+      clock: "2025-01-07T09:05:03.250+01:00",
+      lead: 0,
+      line: "09:05:03",
+    },
+    {
+      what: "in 30 s",
+      clock: "2025-01-07T09:05:03.250+01:00",
+      lead: 30,
+      line: "09:05:34",
+      left: 31,
+    },
+    {
+      what: "in 1 min",
+      clock: "2025-01-07T09:05:03.250+01:00",
+      lead: 60,
+      line: "09:06:04",
+      left: 61,
+    },
+    {
+      what: "in 2 min",
+      clock: "2025-01-07T09:05:03.250+01:00",
+      lead: 120,
+      line: "09:07:04",
+      left: 121,
+    },
+    {
+      what: "in 5 min",
+      clock: "2025-01-07T09:05:03.250+01:00",
+      lead: 300,
+      line: "09:10:04",
+      left: 301,
+    },
+    {
+      what: "in 30 s from a whole second, which stays",
+      clock: "2025-01-07T09:05:03.000+01:00",
+      lead: 30,
+      line: "09:05:33",
+      left: 30,
+    },
+  ]) {
+    test(`${what}: [date] 2025/01/07 ${line}`, async () => {
+      const page = await openPage(pageUrl, { clock: at(clock) });
+      const { lines, file } = await writeAhead(page, lead);
+      const expected = `[date] 2025/01/07 ${line}`;
+      assert.equal(file, `${expected}\r\n`);
+      assert.deepEqual(lines, [textOf("en", "downloaded"), expected, textOf("en", "moveDownload")]);
+      // Right away, no countdown: the page as it has always been.
+      assert.equal(
+        await countdownText(page),
+        lead === 0 ? "" : textOf("en", "switchOnAt", { time: line, left: `${left} s` }),
+      );
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+
+  // The lead is counted in real time, not on the wall clock.
+  for (const { what, clock, lead, line, left } of [
+    {
+      what: "into summer time, an hour that the clock skips",
+      clock: "2025-03-30T01:59:45.500+01:00",
+      lead: 30,
+      line: "[date] 2025/03/30 03:00:16",
+      left: 31,
+    },
+    {
+      what: "out of summer time, an hour that the clock runs twice",
+      clock: "2025-10-26T02:59:30.000+02:00",
+      lead: 60,
+      line: "[date] 2025/10/26 02:00:30",
+      left: 60,
+    },
+  ]) {
+    test(`a lead ${what}: ${line}`, async () => {
+      const page = await openPage(pageUrl, { clock: at(clock) });
+      const { file } = await writeAhead(page, lead);
+      assert.equal(file, `${line}\r\n`);
+      assert.equal(
+        await countdownText(page),
+        textOf("en", "switchOnAt", { time: line.slice(18), left: `${left} s` }),
+      );
+      await page.close();
+    });
+  }
+
+  test("from the web's time, three hours ahead of the device's: counted on the web's clock", async () => {
+    const host = await ClockHost.start(visitor.home.authority, { dateOffset: 3 * 3600 * 1000 });
+    try {
+      const page = await openPage(host.url);
+      await page.waitForSelector("#write-web-time:not([hidden])", { timeout: 10000 });
+      const clicked = Date.now();
+      const { file } = await writeAhead(page, 60, "write-web-time");
+      const line = file.trimEnd();
+      const ahead = 3 * 3600 * 1000 + 60 * 1000;
+      const possible = tagLinesBetween(
+        clicked + ahead - 1000,
+        Date.now() + ahead + 2000,
+        timeZone,
+        ":",
+      );
+      assert.ok(possible.includes(line), `${line} is none of ${possible}`);
+      const countdown = await countdownText(page);
+      const left = ["58", "59", "60", "61", "62"].map((seconds) =>
+        textOf("en", "switchOnAt", { time: line.slice(18), left: `${seconds} s` }),
+      );
+      assert.ok(left.includes(countdown), countdown);
+      await page.close();
+    } finally {
+      await host.stop();
+    }
+  });
+});
+
+describe("the countdown", () => {
+  test("counts down, says the moment when it comes and once, then how late, until 5 min past", async () => {
+    const page = await openPage(pageUrl, { clock: at("2025-01-07T09:05:03.250+01:00") });
+    await writeAhead(page, 30);
+    const ahead = (left) => textOf("en", "switchOnAt", { time: "09:05:34", left });
+    const late = (by) => textOf("en", "switchedOnLate", { late: by });
+    const now = textOf("en", "switchOnNow");
+    assert.equal(await countdownText(page), ahead("31 s"));
+    for (const [clock, expected] of [
+      ["2025-01-07T09:05:04.000+01:00", ahead("30 s")],
+      ["2025-01-07T09:05:33.001+01:00", ahead("1 s")],
+      ["2025-01-07T09:05:34.000+01:00", now],
+      ["2025-01-07T09:05:34.999+01:00", now],
+      ["2025-01-07T09:05:40.000+01:00", late("6 s")],
+      ["2025-01-07T09:07:39.500+01:00", late("2 min 5 s")],
+      ["2025-01-07T09:15:34.000+01:00", late("5 min")],
+    ]) {
+      await stepTo(page, at(clock), expected);
+    }
+    assert.deepEqual(await page.evaluate(() => window.said), [now]);
+    assert.equal(await page.$eval("#countdown", (countdown) => countdown.role), "timer");
+    // Outside the status region: the outcome is not read again.
+    assert.equal(
+      await page.$eval("#countdown", (countdown) => countdown.closest("[role=status]")),
+      null,
+    );
+    // 5 min past, it stays as it is.
+    await page.evaluate(() => window.setClock(Date.now() + 60000));
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    assert.equal(await countdownText(page), late("5 min"));
+    await page.close();
+  });
+
+  test("shown again after the moment, says how late, and not the moment", async () => {
+    const page = await openPage(pageUrl, { clock: at("2025-01-07T09:05:03.250+01:00") });
+    await writeAhead(page, 30);
+    // Out of sight (another page in front), the moment passes.
+    const other = await visitor.browser.newPage();
+    await other.bringToFront();
+    assert.equal(await page.evaluate(() => document.visibilityState), "hidden");
+    await page.evaluate(() => window.setClock(Date.parse("2025-01-07T09:05:40.000+01:00")));
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    await page.bringToFront();
+    await page.waitForFunction(() => document.visibilityState === "visible");
+    assert.equal(await countdownText(page), textOf("en", "switchedOnLate", { late: "6 s" }));
+    assert.deepEqual(await page.evaluate(() => window.said), []);
+    await other.close();
+    await page.close();
+  });
+
+  test("a new write ends it; a change of language shows it on the same moment; a change of choice leaves it", async () => {
+    const page = await openPage(pageUrl, { clock: at("2025-01-07T09:05:03.250+01:00") });
+    await writeAhead(page, 60);
+    await page.select("#lead", "0");
+    assert.equal(
+      await countdownText(page),
+      textOf("en", "switchOnAt", { time: "09:06:04", left: "61 s" }),
+    );
+    await page.select("#language", "de");
+    assert.equal(
+      await countdownText(page),
+      textOf("de", "switchOnAt", { time: "09:06:04", left: "61 Sek." }),
+    );
+    await page.select("#language", "en");
+    await writeAhead(page, 0);
+    assert.equal(await countdownText(page), "");
+    await page.close();
+  });
+
+  test("survives a reload until 5 min past its moment", async () => {
+    const page = await openPage(pageUrl, { clock: at("2025-01-07T09:05:03.250+01:00") });
+    await writeAhead(page, 60);
+    await page.evaluate(() => window.setClock(Date.parse("2025-01-07T09:05:30.000+01:00")));
+    await page.reload();
+    await page.waitForSelector("#write:not([hidden])");
+    assert.equal(
+      await countdownText(page),
+      textOf("en", "switchOnAt", { time: "09:06:04", left: "34 s" }),
+    );
+    await stepTo(
+      page,
+      at("2025-01-07T09:06:10.000+01:00"),
+      textOf("en", "switchedOnLate", { late: "6 s" }),
+    );
+    await page.evaluate(() => window.setClock(Date.parse("2025-01-07T09:11:04.000+01:00")));
+    await page.reload();
+    await page.waitForSelector("#write:not([hidden])");
+    assert.equal(await countdownText(page), "");
+    await page.close();
+  });
+});
+
+describe("the choice, remembered on the device", () => {
+  test("across a reload and a new visit, from the file and on the site, each its own", async () => {
+    const server = await SiteServer.start({ authority: visitor.home.authority });
+    try {
+      const context = await visitor.browser.createBrowserContext();
+      for (const [url, lead] of [
+        [pageUrl, "120"],
+        [server.url, "30"],
+      ]) {
+        const page = await openPage(url, { context });
+        assert.equal(await page.$eval("#lead", (choice) => choice.value), "0");
+        await page.select("#lead", lead);
+        await page.reload();
+        await page.waitForSelector("#write:not([hidden])");
+        assert.equal(await page.$eval("#lead", (choice) => choice.value), lead);
+        await page.close();
+      }
+      for (const [url, lead] of [
+        [pageUrl, "120"],
+        [server.url, "30"],
+      ]) {
+        const page = await openPage(url, { context });
+        assert.equal(await page.$eval("#lead", (choice) => choice.value), lead);
+        await page.close();
+      }
+      await context.close();
+    } finally {
+      await server.stop();
+    }
+  });
+});
+
+describe("in Arabic and Japanese, at 320 pixels", () => {
+  for (const [tag, seconds] of [
+    ["ar", "ث"],
+    ["ja", "秒"],
+  ]) {
+    test(`${tag}: the texts, the time left to right, nothing past the edge, nothing for axe-core`, async () => {
+      const page = await openPage(pageUrl, {
+        clock: at("2025-01-07T09:05:03.250+01:00"),
+        width: 320,
+      });
+      await page.select("#language", tag);
+      assert.equal(
+        await page.$eval("label[for=lead]", (label) => label.textContent),
+        textOf(tag, "switchOnWhen"),
+      );
+      assert.deepEqual(
+        await page.$$eval("#lead option", (options) => options.map((option) => option.textContent)),
+        [
+          textOf(tag, "switchOnRightAway"),
+          ...["30 s", "1 min", "2 min", "5 min"].map((duration) => {
+            const [count, unit] = duration.split(" ");
+            const key = unit === "s" ? "seconds" : "minutes";
+            return textOf(tag, "switchOnIn", { duration: textOf(tag, key, { count }) });
+          }),
+        ],
+      );
+      await writeAhead(page, 30);
+      const left = textOf(tag, "seconds", { count: "31" });
+      assert.ok(left.includes(seconds));
+      assert.equal(
+        await countdownText(page),
+        textOf(tag, "switchOnAt", { time: "09:05:34", left }),
+      );
+      assert.ok(
+        await readsLeftToRight(page, "#countdown [dir=ltr]"),
+        "the time reads right to left",
+      );
+      assert.deepEqual(await drawnOutside(page), []);
+      assert.deepEqual(await axeViolations(page), []);
+      await stepTo(
+        page,
+        at("2025-01-07T09:05:40.000+01:00"),
+        textOf(tag, "switchedOnLate", {
+          late: textOf(tag, "seconds", { count: "6" }),
+        }),
+      );
+      assert.deepEqual(await drawnOutside(page), []);
+      await page.close();
+    });
+  }
+});
+
+// The real save dialog, on a clock that runs: the card holds the line of the moment 30 s ahead.
+describe("through the save dialog", () => {
+  let display;
+  let windowed;
+  let dialog;
+
+  before(async () => {
+    display = await VirtualDisplay.start();
+    windowed = await startChromium(display, [], { HOME: visitor.home.path });
+    dialog = new SaveDialog(display);
+  });
+
+  after(async () => {
+    await windowed?.close();
+    display?.stop();
+  });
+
+  test("onto a FAT32 card, 30 s ahead: the line on the card, and the countdown to it", async () => {
+    const card = new Card();
+    try {
+      await card.mount();
+      const page = await windowed.newPage();
+      const session = await page.createCDPSession();
+      await session.send("Emulation.setLocaleOverride", { locale: "en-US" });
+      await session.send("Emulation.setTimezoneOverride", { timezoneId: timeZone });
+      await page.goto(pageUrl);
+      await page.waitForSelector("#write:not([hidden])", { timeout: 10000 });
+      await page.select("#lead", "30");
+      const clicked = Date.now();
+      await page.click("#write");
+      await dialog.saveAs(path.join(card.mountPoint, "tag.txt"));
+      await page.waitForFunction(() => document.getElementById("outcome").childElementCount > 0);
+      const done = Date.now();
+      const lines = await outcomeLines(page);
+      assert.equal(lines[0], textOf("en", "created"));
+      const possible = tagLinesBetween(clicked + 30000, done + 31000, timeZone, ":");
+      assert.ok(possible.includes(lines[1]), `${lines[1]} is none of ${possible}`);
+      const countdown = await countdownText(page);
+      const expected = ["28", "29", "30", "31"].map((left) =>
+        textOf("en", "switchOnAt", { time: lines[1].slice(18), left: `${left} s` }),
+      );
+      assert.ok(expected.includes(countdown), countdown);
+      await page.close();
+      await card.unmount();
+      assert.equal(card.read("tag.txt").toString("latin1"), `${lines[1]}\r\n`);
+    } finally {
+      await card.remove();
+    }
+  });
+});

@@ -243,18 +243,22 @@ describe("the countdown", () => {
     await page.close();
   });
 
-  test("shown again after the moment, says how late, and not the moment", async () => {
+  test("shown again at or after the moment, does not say it, and says how late", async () => {
     const page = await openPage(pageUrl, { clock: at("2025-01-07T09:05:03.250+01:00") });
     await writeAhead(page, 30);
-    // Out of sight (another page in front), the moment passes.
+    // Out of sight (another page in front) while the moment comes, then while it passes.
     const other = await visitor.browser.newPage();
-    await other.bringToFront();
-    assert.equal(await page.evaluate(() => document.visibilityState), "hidden");
-    await page.evaluate(() => window.setClock(Date.parse("2025-01-07T09:05:40.000+01:00")));
-    await new Promise((resolve) => setTimeout(resolve, 1500));
-    await page.bringToFront();
-    await page.waitForFunction(() => document.visibilityState === "visible");
-    assert.equal(await countdownText(page), textOf("en", "switchedOnLate", { late: "6 s" }));
+    for (const [clock, expected] of [
+      ["2025-01-07T09:05:34.500+01:00", textOf("en", "switchOnNow")],
+      ["2025-01-07T09:05:40.000+01:00", textOf("en", "switchedOnLate", { late: "6 s" })],
+    ]) {
+      await other.bringToFront();
+      assert.equal(await page.evaluate(() => document.visibilityState), "hidden");
+      await page.evaluate((moment) => window.setClock(moment), at(clock));
+      await page.bringToFront();
+      await page.waitForFunction(() => document.visibilityState === "visible");
+      assert.equal(await countdownText(page), expected);
+    }
     assert.deepEqual(await page.evaluate(() => window.said), []);
     await other.close();
     await page.close();

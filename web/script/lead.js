@@ -7,7 +7,7 @@ const leadMemory = "zorv switch-on lead";
 const choice = document.getElementById("lead");
 const leadsInSeconds = [0, 30, 60, 120, 300];
 
-// Offers the leads in the language shown, the one chosen on this device before first.
+// Offers the leads, named in the language shown, the one chosen on this device before selected.
 export function offerLeads() {
   for (const lead of leadsInSeconds) {
     choice.append(new Option("", String(lead)));

@@ -69,17 +69,18 @@ export async function writeTagFile(tagFileAt, offset = 0, lead = 0) {
     return undefined;
   }
   try {
-    if (!("showSaveFilePicker" in window)) {
-      const { moment, bytes } = download(tagFileNow);
-      showOutcome("downloaded", lineOf(bytes), "moveDownload");
-      return { moment, line: lineOf(bytes) };
-    }
-    const written = await saveThroughDialog(tagFileNow);
+    const downloading = !("showSaveFilePicker" in window);
+    const written = downloading ? download(tagFileNow) : await saveThroughDialog(tagFileNow);
     if (written === undefined) {
       return undefined;
     }
-    showOutcome("created", lineOf(written.bytes));
-    return { moment: written.moment, line: lineOf(written.bytes) };
+    const line = lineOf(written.bytes);
+    if (downloading) {
+      showOutcome("downloaded", line, "moveDownload");
+    } else {
+      showOutcome("created", line);
+    }
+    return { moment: written.moment, line };
   } catch {
     showOutcome("saveError");
     return undefined;

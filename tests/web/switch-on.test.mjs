@@ -5,6 +5,7 @@
 import assert from "node:assert/strict";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
 import { axeViolations } from "./support/axe.mjs";
 import { outcomeLines, pageUrl, startChromium, takeDownload } from "./support/browsers.mjs";
 import { Card } from "./support/card.mjs";
@@ -228,6 +229,11 @@ describe("the countdown", () => {
       ["2025-01-07T09:15:34.000+01:00", late("5 min")],
     ]) {
       await stepTo(page, at(clock), expected);
+      if (expected === now) {
+        // Said when it comes, and not again at the next tick within that second.
+        await sleep(1500);
+        assert.deepEqual(await page.evaluate(() => window.said), [now]);
+      }
     }
     assert.deepEqual(await page.evaluate(() => window.said), [now]);
     assert.equal(await page.$eval("#countdown", (countdown) => countdown.role), "timer");
@@ -238,7 +244,7 @@ describe("the countdown", () => {
     );
     // 5 min past, it stays as it is.
     await page.evaluate(() => window.setClock(Date.now() + 60000));
-    await new Promise((resolve) => setTimeout(resolve, 1500));
+    await sleep(1500);
     assert.equal(await countdownText(page), late("5 min"));
     await page.close();
   });

@@ -24,15 +24,15 @@ async function openPage(browser) {
   return page;
 }
 
-// Presses the button with the keyboard alone, as its second stop, after the language picker; the
-// outcome's lines.
+// Presses the button with the keyboard alone, as its third stop, after the language picker and the
+// choice of when the camera will be switched on; the outcome's lines.
 async function pressTheButton(page) {
   const stops = [];
-  while (stops.length < 2) {
+  while (stops.length < 3) {
     await page.keyboard.press("Tab");
     stops.push(await page.evaluate(() => document.activeElement.id));
   }
-  assert.deepEqual(stops, ["language", "write"]);
+  assert.deepEqual(stops, ["language", "lead", "write"]);
   await page.keyboard.press("Enter");
   await page.waitForFunction(() => document.getElementById("outcome").childElementCount > 0);
   return outcomeLines(page);

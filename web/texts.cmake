@@ -1,8 +1,9 @@
 # The page's texts, one file a language in texts/, named by the language's tag: its name in itself,
 # its direction ("ltr" or "rtl"), how it groups a number's digits (a pattern such as "#,##0"), the
-# text that joins a duration's parts (" " in "7 min 12 s", none in "7分12秒"), and its texts by key. English (en.json) is the reference: a language that lacks one of its texts, has
-# one that it has not, or drops or adds a placeholder ("{file}") stops the build, which names the
-# language and the text.
+# text that joins a duration's parts (" " in "7 min 12 s", none in "7分12秒"), and its texts by
+# key. English (en.json) is the reference: a language that lacks one of its texts, has one that it
+# has not, or drops or adds a placeholder ("{file}") stops the build, which names the language and
+# the text.
 
 # The placeholders of a text, sorted.
 function(zorv_placeholders text result)

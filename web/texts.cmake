@@ -54,7 +54,7 @@ function(zorv_read_languages folder result)
         set(fields "")
         foreach(field IN ITEMS name direction numbers durationJoiner)
             string(JSON value ERROR_VARIABLE problem GET "${json}" ${field})
-            # A language may join a duration's parts with nothing ("7分12秒"), and only those.
+            # Only a duration's joiner may be empty: some languages join its parts with nothing.
             if(problem OR (value STREQUAL "" AND NOT field STREQUAL "durationJoiner"))
                 message(FATAL_ERROR "The language ${tag} has no ${field} (${folder}/${file})")
             endif()

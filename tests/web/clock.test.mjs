@@ -1,8 +1,9 @@
 // The clock checked before it is written, in Chromium: the line that a write would give, shown
-// live under the heading; served, the host's clock asked for once, and a device's clock that is more
-// than a minute off said so, with a second button that writes the web's time. The host's clock is
-// set on nginx with faketime; what no real server here does (no Date, a late answer) a host of the
-// test's own does.
+// live under the heading; served, the host's clock measured to a tenth of a second, and what the
+// page says of the device's clock then (right to the second, or how far off, with a second button
+// that writes the web's time). The host's clock is set on nginx with faketime; what no real server
+// here does (a Date a fraction of a second off, answers held on their way, a cache's answers, a
+// Date that jumps, no Date, a late answer) a host of the test's own does.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -10,6 +11,7 @@ import { after, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { outcomeLines, pageUrl, scratchFolder, takeDownload } from "./support/browsers.mjs";
 import { axeViolations } from "./support/axe.mjs";
+import { misalignedButtons } from "./support/layout.mjs";
 import { ClockHost } from "./support/clock-host.mjs";
 import { beyondTheLastYear, fixClock, runClockFrom, tagLinesBetween } from "./support/moments.mjs";
 import {
@@ -20,6 +22,12 @@ import {
   withServer,
 } from "./support/site.mjs";
 import { textOf } from "./support/texts.mjs";
+import {
+  measuredBounds,
+  recordTimeRequests,
+  timeRequestCount,
+  waitForTheMeasure,
+} from "./support/web-time.mjs";
 
 const timeZone = Intl.DateTimeFormat().resolvedOptions().timeZone;
 
@@ -31,39 +39,42 @@ before(async () => {
 
 after(() => visitor?.stop());
 
-// Opens the address, with what the page asks for over the network recorded; once the time
-// request (if any) has been answered or has failed, and a moment more for the page to show it.
-async function openAndWaitForTheClock(url, { patience = 0 } = {}) {
+// Opens the address, with the page's time requests recorded as it sees them, and waits until the
+// measure of the web's time is over; offline, as a device without a network.
+async function openAndWaitForTheClock(url, { offline = false } = {}) {
   const page = await visitor.browser.newPage();
-  page.timeRequests = 0;
-  let answered;
-  const timeAnswered = new Promise((resolve) => (answered = resolve));
-  const isTimeRequest = (request) =>
-    request.method() === "HEAD" && request.url().endsWith("/manifest.webmanifest");
-  page.on("request", (request) => isTimeRequest(request) && ++page.timeRequests);
-  for (const event of ["requestfinished", "requestfailed"]) {
-    page.on(event, (request) => isTimeRequest(request) && answered());
-  }
+  await page.setOfflineMode(offline);
+  await page.evaluateOnNewDocument(recordTimeRequests);
   await page.goto(url);
   await page.waitForSelector("#write:not([hidden])", { timeout: 10000 });
-  await Promise.race([timeAnswered, sleep(url.startsWith("file:") ? 1000 : patience + 5000)]);
-  await sleep(200);
+  await waitForTheMeasure(page);
   return page;
 }
 
 // What the page says of the device's clock, and its buttons as shown, in order.
 function clockCheck(page) {
   return page.evaluate(() => ({
-    said: document.getElementById("clock-check").hidden
-      ? []
-      : [...document.querySelectorAll("#clock-check p")].map((p) => p.textContent),
+    said: [...document.querySelectorAll("#clock-check p")]
+      .filter((p) => p.checkVisibility({ visibilityProperty: true }))
+      .map((p) => p.textContent),
     buttons: [...document.querySelectorAll("button")]
       .filter((button) => button.checkVisibility())
       .map((button) => button.id),
   }));
 }
 
-const nothingSaid = { said: [], buttons: ["write"] };
+const ownButtons = ["write", "film-clock"];
+const nothingSaid = { said: [], buttons: ownButtons };
+const rightToTheSecond = () => ({ said: [textOf("en", "clockRight")], buttons: ownButtons });
+
+// What the page says of a device's clock that is the offset given (milliseconds, known closely)
+// behind the web's time, in the language given.
+function offWords(tag, offset, words) {
+  return [
+    textOf(tag, offset > 0 ? "clockBehind" : "clockAhead", { offset: words }),
+    textOf(tag, "cameraTakesWrittenTime"),
+  ];
+}
 
 // Clicks the button given and takes the download: its line, and the page's outcome.
 async function download(page, button) {
@@ -130,7 +141,11 @@ describe("the line, live", () => {
     // The button writes what the line showed.
     const { line } = await download(page, "write");
     assert.ok([lineAt(first + 1), lineAt(first + 2)].includes(line), line);
-    assert.equal(page.timeRequests, 0, "opened from a file, the page asked for the time");
+    assert.equal(
+      await timeRequestCount(page),
+      0,
+      "opened from a file, the page asked for the time",
+    );
     assert.deepEqual(await clockCheck(page), nothingSaid);
 
     await page.evaluate(() => (window.shifted = 0));
@@ -144,73 +159,77 @@ describe("the line, live", () => {
 });
 
 // The host's clock against the device's, as faketime sets nginx's: what the page says in English,
-// in Japanese (its parts joined with nothing) and in German (the offset as a person reads it, with
-// a second either way for the request's time), and what the second button writes.
+// in Japanese (its parts joined with nothing) and in German, and what the second button writes.
 describe("a host's clock against the device's", () => {
   for (const { host, clock, offset, words } of [
     { host: "the same", clock: "+0", offset: 0 },
-    { host: "59 s ahead", clock: "+59", offset: 59 },
+    {
+      host: "59 s ahead",
+      clock: "+59",
+      offset: 59,
+      words: { en: "59 s", ja: "59秒", de: "59 Sek." },
+    },
     {
       host: "61 s behind",
       clock: "-61",
       offset: -61,
-      words: {
-        en: ["1 min", "1 min 1 s", "1 min 2 s"],
-        ja: ["1分", "1分1秒", "1分2秒"],
-        de: ["1 Min.", "1 Min. 1 Sek.", "1 Min. 2 Sek."],
-      },
+      words: { en: "1 min 1 s", ja: "1分1秒", de: "1 Min. 1 Sek." },
     },
     {
       host: "7 min 12 s behind",
       clock: "-432",
       offset: -432,
-      words: {
-        en: ["7 min 11 s", "7 min 12 s", "7 min 13 s"],
-        ja: ["7分11秒", "7分12秒", "7分13秒"],
-        de: ["7 Min. 11 Sek.", "7 Min. 12 Sek.", "7 Min. 13 Sek."],
-      },
+      words: { en: "7 min 12 s", ja: "7分12秒", de: "7 Min. 12 Sek." },
     },
     {
       host: "3 h ahead",
       clock: "+3h",
       offset: 10800,
-      words: { en: ["3 h"], ja: ["3時間"], de: ["3 Std."] },
+      words: { en: "3 h", ja: "3時間", de: "3 Std." },
     },
     {
       host: "a day behind",
       clock: "-1d",
       offset: -86400,
-      words: { en: ["1 d"], ja: ["1日"], de: ["1 T."] },
+      words: { en: "1 d", ja: "1日", de: "1 T." },
     },
   ]) {
-    test(`${host}: ${words ? "says so, and writes the web's time" : "nothing said"}`, async (t) => {
+    test(`${host}: ${words ? "says so, and writes the web's time" : "right to the second"}`, async (t) => {
       await withServer({ authority: visitor.home.authority, clock }, async (server) => {
         const page = await openAndWaitForTheClock(server.url);
-        assert.equal(page.timeRequests, 1);
+        const measured = await measuredBounds(page);
+        assert.ok(measured.requests <= 8, `${measured.requests} requests`);
+        assert.ok(measured.error <= 50, `known to ${measured.error} ms`);
         const shown = await clockCheck(page);
         if (words === undefined) {
-          assert.deepEqual(shown, nothingSaid);
+          assert.deepEqual(shown, rightToTheSecond());
           return;
         }
-        // The device's clock is behind when the host's is ahead.
-        const way = offset > 0 ? "clockBehind" : "clockAhead";
-        assert.deepEqual(shown.buttons, ["write", "write-web-time"]);
+        const buttons = ["write", "write-web-time", "film-clock"];
+        assert.deepEqual(shown.buttons, buttons);
         for (const tag of Object.keys(words)) {
           await page.select("#language", tag);
-          const { said, buttons } = await clockCheck(page);
-          const expected = words[tag].map((words) => [
-            textOf(tag, way, { offset: words }),
-            textOf(tag, "cameraTakesWrittenTime"),
-          ]);
-          const matches = (one) => one.every((text, index) => text === said[index]);
-          assert.ok(expected.some(matches), `${said} is none of ${expected.join(" | ")}`);
+          assert.deepEqual(await clockCheck(page), {
+            said: offWords(tag, offset, words[tag]),
+            buttons,
+          });
           assert.deepEqual(
-            await page.$$eval("button", (all) => all.map((button) => button.textContent)),
-            [textOf(tag, "write"), textOf(tag, "writeWebTime")],
+            await page.$$eval(".buttons button", (all) => all.map((button) => button.textContent)),
+            [textOf(tag, "write"), textOf(tag, "writeWebTime"), textOf(tag, "filmClock")],
           );
-          assert.deepEqual(buttons, ["write", "write-web-time"]);
-          t.diagnostic(`${tag}: ${said.join(" ")}`);
+          t.diagnostic(`${tag}: ${(await clockCheck(page)).said.join(" ")}`);
         }
+        // In Japanese at a phone's width, the buttons wrap, and each line of them starts at the
+        // text's edge.
+        await page.select("#language", "ja");
+        await page.setViewport({ width: 360, height: 640 });
+        const tops = await page.$$eval(".buttons button:not([hidden])", (all) =>
+          all.map((button) => button.getBoundingClientRect().top),
+        );
+        assert.ok(new Set(tops).size > 1, "the buttons do not wrap");
+        assert.deepEqual(await misalignedButtons(page), []);
+        await page.setViewport({ width: 800, height: 600 });
+        await page.select("#language", "de");
 
         // The web's time, in the device's zone, within the second; and the device's own.
         const webTime = await download(page, "write-web-time");
@@ -231,9 +250,171 @@ describe("a host's clock against the device's", () => {
   }
 });
 
+// The measure against a host of the test's own, whose Date is a fraction of a second off the
+// machine's clock, and whose answers are held on their way in and on their way back: the offset
+// that the page's answers give holds the truth, within its error; as narrow as the round trips
+// allow, in at most 8 requests and 10 s; and what the page says of it. Known to a quarter of a
+// second, an offset under half a second is right to the second, and a larger one is said,
+// rounded to the second; known less well, only one beyond a minute is said.
+describe("the web's time, measured", () => {
+  for (const offset of [2437, -1620, 180, 65300]) {
+    for (const [out, back] of [
+      [5, 5],
+      [100, 100],
+      [300, 300],
+      [150, 10],
+    ]) {
+      test(`a Date ${offset} ms off, answers held ${out} ms in and ${back} ms back`, async (t) => {
+        const host = await ClockHost.start(visitor.home.authority, {
+          dateOffset: offset,
+          out,
+          back,
+        });
+        try {
+          const page = await openAndWaitForTheClock(host.url);
+          const measured = await measuredBounds(page);
+          t.diagnostic(JSON.stringify(measured));
+          assert.ok(measured.requests <= 8, `${measured.requests} requests`);
+          assert.ok(measured.span <= 10000, `over ${measured.span} ms`);
+          assert.ok(measured.low <= offset && offset <= measured.high, JSON.stringify(measured));
+          const roundTrip = out + back;
+          if (roundTrip <= 200) {
+            const allowed = Math.max(measured.shortestRoundTrip + 50, 100);
+            assert.ok(measured.high - measured.low <= allowed, JSON.stringify(measured));
+          }
+          assert.deepEqual(await clockCheck(page), expectedCheck(measured));
+          await page.close();
+        } finally {
+          await host.stop();
+        }
+      });
+    }
+  }
+
+  test("answers from a cache among them tell nothing", async () => {
+    const host = await ClockHost.start(visitor.home.authority, {
+      dateOffset: 2437,
+      out: 5,
+      back: 5,
+      cachedEvery: 2,
+    });
+    try {
+      const page = await openAndWaitForTheClock(host.url);
+      const measured = await measuredBounds(page);
+      assert.ok(measured.requests <= 8 && measured.low <= 2437 && 2437 <= measured.high);
+      assert.ok(measured.error <= 250, JSON.stringify(measured));
+      assert.deepEqual(await clockCheck(page), {
+        said: offWords("en", 2437, "2 s"),
+        buttons: ["write", "write-web-time", "film-clock"],
+      });
+    } finally {
+      await host.stop();
+    }
+  });
+
+  test("a Date that jumps mid-measure begins it again, and finds the new offset", async () => {
+    const host = await ClockHost.start(visitor.home.authority, {
+      dateOffset: (request) => (request <= 3 ? 2437 : -31_620),
+      out: 5,
+      back: 5,
+    });
+    try {
+      const page = await openAndWaitForTheClock(host.url);
+      assert.ok((await timeRequestCount(page)) <= 16);
+      assert.deepEqual(await clockCheck(page), {
+        said: offWords("en", -31_620, "32 s"),
+        buttons: ["write", "write-web-time", "film-clock"],
+      });
+    } finally {
+      await host.stop();
+    }
+  });
+
+  test("a Date that jumps again in the measure begun again: nothing of seconds said", async () => {
+    const host = await ClockHost.start(visitor.home.authority, {
+      dateOffset: (request) => 2437 + 5000 * Math.floor((request - 1) / 3),
+      out: 5,
+      back: 5,
+    });
+    try {
+      const page = await openAndWaitForTheClock(host.url);
+      assert.deepEqual(await clockCheck(page), nothingSaid);
+    } finally {
+      await host.stop();
+    }
+  });
+
+  test("hidden, the page stops asking; shown again, it begins again, and finds the offset", async () => {
+    const host = await ClockHost.start(visitor.home.authority, {
+      dateOffset: 2437,
+      out: 100,
+      back: 100,
+    });
+    try {
+      const page = await visitor.browser.newPage();
+      await page.evaluateOnNewDocument(recordTimeRequests);
+      await page.goto(host.url);
+      await page.waitForFunction(() => window.timeRequests.length >= 2, { timeout: 10000 });
+      const other = await visitor.browser.newPage();
+      assert.equal(await page.evaluate(() => document.visibilityState), "hidden");
+      await sleep(3000);
+      await page.bringToFront();
+      await other.close();
+      await waitForTheMeasure(page);
+      const requests = await page.evaluate(() => window.timeRequests);
+      assert.deepEqual(
+        requests.filter((request) => !request.inSight),
+        [],
+        "asked while the page was hidden",
+      );
+      assert.deepEqual(await clockCheck(page), {
+        said: offWords("en", 2437, "2 s"),
+        buttons: ["write", "write-web-time", "film-clock"],
+      });
+      await page.close();
+    } finally {
+      await host.stop();
+    }
+  });
+
+  test("a round trip of 1.8 s: nothing of seconds said, in at most 8 requests and 10 s", async () => {
+    const host = await ClockHost.start(visitor.home.authority, {
+      dateOffset: 2437,
+      out: 900,
+      back: 900,
+    });
+    try {
+      const page = await openAndWaitForTheClock(host.url);
+      const measured = await measuredBounds(page);
+      assert.ok(measured.requests <= 8 && measured.span <= 10000, JSON.stringify(measured));
+      assert.ok(measured.low <= 2437 && 2437 <= measured.high);
+      assert.deepEqual(await clockCheck(page), nothingSaid);
+    } finally {
+      await host.stop();
+    }
+  });
+});
+
+// What the page says for the bounds that its answers give.
+function expectedCheck({ offset, error }) {
+  if (error <= 250 && Math.abs(offset) < 500) {
+    return rightToTheSecond();
+  }
+  if (error <= 250 || Math.abs(offset) > 60000) {
+    const seconds = Math.round(Math.abs(offset) / 1000);
+    const words =
+      seconds < 60 ? `${seconds} s` : `${Math.floor(seconds / 60)} min ${seconds % 60} s`;
+    return {
+      said: offWords("en", offset, words),
+      buttons: ["write", "write-web-time", "film-clock"],
+    };
+  }
+  return nothingSaid;
+}
+
 describe("answers that tell nothing", () => {
   test("a host that sends no Date: nothing said", async () => {
-    const host = await ClockHost.start(visitor.home.authority, { dateOffset: undefined });
+    const host = await ClockHost.start(visitor.home.authority, { dateOffset: null });
     try {
       const page = await openAndWaitForTheClock(host.url);
       assert.ok(host.requests.includes("HEAD /manifest.webmanifest"));
@@ -246,10 +427,10 @@ describe("answers that tell nothing", () => {
   test("a host that takes 6 s to tell a time 3 h off: nothing said", async () => {
     const host = await ClockHost.start(visitor.home.authority, {
       dateOffset: 3 * 3600 * 1000,
-      lateness: 6000,
+      out: 6000,
     });
     try {
-      const page = await openAndWaitForTheClock(host.url, { patience: 6000 });
+      const page = await openAndWaitForTheClock(host.url);
       await sleep(1500); // past the host's answer
       assert.deepEqual(await clockCheck(page), nothingSaid);
     } finally {
@@ -268,7 +449,7 @@ describe("answers that tell nothing", () => {
         { authority: visitor.home.authority, root, clock: "+3h" },
         async (server) => {
           const page = await openAndWaitForTheClock(server.url);
-          assert.equal(page.timeRequests, 1);
+          assert.ok((await timeRequestCount(page)) >= 1);
           assert.deepEqual(await clockCheck(page), nothingSaid);
         },
       );
@@ -277,7 +458,7 @@ describe("answers that tell nothing", () => {
     }
   });
 
-  test("offline, after a visit to a host 3 h off: nothing said", async () => {
+  test("offline, after a visit to a host 3 h off: nothing asked, nothing said", async () => {
     let url;
     await withServer({ authority: visitor.home.authority, clock: "+3h" }, async (server) => {
       url = server.url;
@@ -286,7 +467,9 @@ describe("answers that tell nothing", () => {
       await waitForStore(page);
       await page.close();
     });
-    const page = await openAndWaitForTheClock(url);
+    const page = await openAndWaitForTheClock(url, { offline: true });
+    await sleep(1000);
+    assert.equal(await timeRequestCount(page), 0);
     assert.deepEqual(await clockCheck(page), nothingSaid);
   });
 });
@@ -295,7 +478,7 @@ test("the service worker never answers the time request from its store", async (
   const host = await ClockHost.start(visitor.home.authority);
   try {
     const first = await openAndWaitForTheClock(host.url);
-    assert.deepEqual(await clockCheck(first), nothingSaid);
+    assert.deepEqual(await clockCheck(first), rightToTheSecond());
     await waitForStore(first);
     await first.close();
 
@@ -304,10 +487,7 @@ test("the service worker never answers the time request from its store", async (
     const page = await openAndWaitForTheClock(host.url);
     assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true);
     assert.ok(host.requests.includes("HEAD /manifest.webmanifest"), `${host.requests}`);
-    assert.deepEqual((await clockCheck(page)).said, [
-      textOf("en", "clockBehind", { offset: "3 h" }),
-      textOf("en", "cameraTakesWrittenTime"),
-    ]);
+    assert.deepEqual((await clockCheck(page)).said, offWords("en", 1, "3 h"));
     // With the warning shown, the page is as accessible as without.
     assert.deepEqual(await axeViolations(page), []);
   } finally {

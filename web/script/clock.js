@@ -1,13 +1,20 @@
 // The clock: under the heading, the line that a write would give now, kept to the second; and,
-// served, the web's time, asked of the site's host once, with a word above the button when this
-// device's clock is far off it.
+// served, what the web's time says of this device's clock: right to the second, or how far off it
+// is, with a second button that writes the web's time.
 import { lineOf } from "./tag-file.js";
 import { duration, fill } from "./texts.js";
 
 const lineNow = document.querySelector("#now code");
 const clockCheck = document.getElementById("clock-check");
+const clockSaid = document.getElementById("clock-said");
+const cameraTakes = document.getElementById("camera-takes");
+const webTimeButton = document.getElementById("write-web-time");
 
-// The web's time less the device's, in milliseconds, once found far off.
+// The web's time less this device's and at most how far that is off, in milliseconds, once
+// measured.
+let webTime;
+
+// The offset that "Write the web's time" writes with, where the page offers it.
 export let webClockOffset;
 
 // Shows the line now, every second; none where the line cannot hold the clock. Its place is held
@@ -21,36 +28,52 @@ export function showLineNow(tagFileAt) {
   setTimeout(() => showLineNow(tagFileAt), Math.max(100, 1000 - (Date.now() % 1000)));
 }
 
-// Asks the site's host for its time, once: a HEAD request that no cache answers, timed. The host's
-// Date is given to the second, so its time is half a second past it, at the middle of the request.
-// An answer that fails, comes after 5 seconds or has no Date tells nothing.
-export async function checkClock() {
-  const asked = Date.now();
-  const response = await fetch("manifest.webmanifest", {
-    method: "HEAD",
-    cache: "no-store",
-    signal: AbortSignal.timeout(5000),
-  });
-  const answered = Date.now();
-  const webTime = Date.parse(response.headers.get("Date") ?? "") + 500;
-  if (!response.ok || Number.isNaN(webTime) || answered - asked > 5000) {
-    return;
-  }
-  const offset = webTime - (asked + answered) / 2;
-  if (Math.abs(offset) > 60000) {
-    webClockOffset = offset;
-    showClockCheck();
-  }
+// While the web's time is measured, the place of what will be said of it is held, so that nothing
+// moves when it is said; where nothing is, the place stays.
+export function awaitWebTime() {
+  clockCheck.classList.add("pending");
+  clockCheck.hidden = false;
+  showClockCheck();
 }
 
-// Says how far and which way the device's clock is from the web's time, and offers to write the
-// web's time beside the device's: only where the page can write at all.
+export function knowWebTime(measured) {
+  webTime = measured;
+  showClockCheck();
+}
+
+// The offset of the web's time where it is known to a quarter of a second, for a clock to film.
+export function measuredWebTimeOffset() {
+  return webTime !== undefined && webTime.error <= 250 ? webTime.offset : undefined;
+}
+
+// Says what the web's time tells of this device's clock. Known to a quarter of a second: right to
+// the second, or how far off it is, rounded to the second. Known less well: how far off, only
+// beyond a minute. Where it is off, the web's time is offered beside the device's, but only where
+// the page can write at all.
 export function showClockCheck() {
-  if (webClockOffset === undefined) {
+  if (clockCheck.classList.contains("pending")) {
+    fill(clockSaid, "clockRight");
+  }
+  if (webTime === undefined) {
     return;
   }
-  const way = webClockOffset > 0 ? "clockBehind" : "clockAhead";
-  fill(document.getElementById("clock-off"), way, { offset: duration(webClockOffset) });
+  const { offset, error } = webTime;
+  const known = error <= 250;
+  if (known && Math.abs(offset) < 500) {
+    fill(clockSaid, "clockRight");
+  } else if ((known && Math.abs(offset) >= 500) || Math.abs(offset) > 60000) {
+    webClockOffset = offset;
+    fill(clockSaid, offset > 0 ? "clockBehind" : "clockAhead", { offset: duration(offset) });
+  } else {
+    return;
+  }
+  const off = webClockOffset !== undefined;
+  if (off) {
+    fill(cameraTakes, "cameraTakesWrittenTime");
+    fill(webTimeButton, "writeWebTime");
+  }
+  cameraTakes.hidden = !off;
+  clockCheck.classList.remove("pending");
   clockCheck.hidden = false;
-  document.getElementById("write-web-time").hidden = document.getElementById("write").hidden;
+  webTimeButton.hidden = !off || document.getElementById("write").hidden;
 }

@@ -1,7 +1,9 @@
 // A host of the test's own for what no real server here does: it serves the site's files over
-// HTTPS as a static host does, with a Date that it may leave out, set apart from the machine's
-// clock, or send late. It answers the page's time request (HEAD manifest.webmanifest) that way,
-// and lists the requests it got.
+// HTTPS as a static host does, with a Date that it may leave out, or set apart from the machine's
+// clock by a fraction of a second, or move between answers. It answers the page's time requests
+// (HEAD manifest.webmanifest) that way, each held a while on its way in (before the host reads its
+// clock) and on its way back, some as a cache would (with an Age, and the Date of an older
+// answer); and it lists the requests it got.
 import { once } from "node:events";
 import fs from "node:fs";
 import https from "node:https";
@@ -18,10 +20,12 @@ const types = {
 };
 
 export class ClockHost {
-  // dateOffset: how far the Date it sends is from the machine's clock, in milliseconds (undefined:
-  // no Date); lateness: how long it takes to answer the time request, in milliseconds.
-  static async start(authority, { dateOffset = 0, lateness = 0 } = {}) {
-    const host = new ClockHost(dateOffset, lateness);
+  // dateOffset: how far the Date it sends is from the machine's clock, in milliseconds (null: no
+  // Date), or a function that gives it for the time request's number (from 1); out and back:
+  // how long a time request is held on its way in and on its way back, in milliseconds; cachedEvery:
+  // every how many time requests one is answered as a cache would, a minute old.
+  static async start(authority, { dateOffset = 0, out = 0, back = 0, cachedEvery } = {}) {
+    const host = new ClockHost({ dateOffset, out, back, cachedEvery });
     host.server = https.createServer(
       {
         cert: fs.readFileSync(authority.serverCertificate),
@@ -35,21 +39,34 @@ export class ClockHost {
     return host;
   }
 
-  constructor(dateOffset, lateness) {
-    this.dateOffset = dateOffset;
-    this.lateness = lateness;
+  constructor(timing) {
+    Object.assign(this, timing);
     this.requests = [];
+    this.timeRequests = 0;
   }
 
   async answer(request, response) {
     const name = new URL(request.url, this.url).pathname.slice(1) || "index.html";
     this.requests.push(`${request.method} /${name}`);
-    if (request.method === "HEAD" && name === "manifest.webmanifest") {
-      await sleep(this.lateness);
-    }
     response.sendDate = false;
-    if (this.dateOffset !== undefined) {
-      response.setHeader("Date", new Date(Date.now() + this.dateOffset).toUTCString());
+    const timeRequest = request.method === "HEAD" && name === "manifest.webmanifest";
+    const number = timeRequest ? ++this.timeRequests : 0;
+    if (timeRequest) {
+      await sleep(this.out);
+    }
+    const offset =
+      typeof this.dateOffset === "function" ? this.dateOffset(number) : this.dateOffset;
+    if (offset !== null) {
+      const cached =
+        timeRequest && this.cachedEvery !== undefined && number % this.cachedEvery === 0;
+      const age = cached ? 60 : 0;
+      response.setHeader("Date", new Date(Date.now() + offset - age * 1000).toUTCString());
+      if (cached) {
+        response.setHeader("Age", String(age));
+      }
+    }
+    if (timeRequest) {
+      await sleep(this.back);
     }
     const file = path.join(sitePath, name);
     if (name.includes("/") || !fs.existsSync(file)) {

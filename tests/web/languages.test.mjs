@@ -27,7 +27,7 @@ import {
   listedDownloadsScript,
   waitForStore,
 } from "./support/site.mjs";
-import { drawnOutside, readsLeftToRight } from "./support/layout.mjs";
+import { drawnOutside, misalignedButtons, readsLeftToRight } from "./support/layout.mjs";
 import { languages, textOf } from "./support/texts.mjs";
 
 const timeZone = Intl.DateTimeFormat().resolvedOptions().timeZone;
@@ -190,6 +190,7 @@ describe("each language, as the browser's first", () => {
         );
         assert.ok(await readsLeftToRight(page, "#outcome code"), "the line reads right to left");
         assert.deepEqual(await drawnOutside(page), []);
+        assert.deepEqual(await misalignedButtons(page), []);
         assert.deepEqual(await axeViolations(page), []);
 
         // A card whose lock switch is on.
@@ -303,9 +304,10 @@ describe("the picker", () => {
     );
     assert.deepEqual(
       options,
+      // English first, then by name, as code points order them: each script's names together.
       Object.entries(languages)
         .map(([tag, { name }]) => [tag, tag, name])
-        .sort(([a], [b]) => (a === "en" ? -1 : b === "en" ? 1 : a < b ? -1 : 1)),
+        .sort(([a, , x], [b, , y]) => (a === "en" ? -1 : b === "en" ? 1 : x < y ? -1 : 1)),
     );
     await page.evaluate(() => (window.sameDocument = true));
     await page.select("#language", "ar");

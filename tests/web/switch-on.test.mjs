@@ -4,7 +4,7 @@
 // dialog onto a FAT32 card, and from the web's time; in Arabic and Japanese at a phone's width.
 import assert from "node:assert/strict";
 import path from "node:path";
-import { after, before, describe, test } from "node:test";
+import { after, afterEach, before, beforeEach, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { axeViolations } from "./support/axe.mjs";
 import { outcomeLines, pageUrl, startChromium, takeDownload } from "./support/browsers.mjs";
@@ -16,6 +16,7 @@ import { tagLinesBetween, useTestClock } from "./support/moments.mjs";
 import { SaveDialog } from "./support/save-dialog.mjs";
 import { HeadlessVisitor, SiteServer } from "./support/site.mjs";
 import { textOf } from "./support/texts.mjs";
+import { measuredBounds, recordTimeRequests, waitForTheMeasure } from "./support/web-time.mjs";
 
 // A zone with summer time, whose changes the leads cross.
 const timeZone = "Europe/Berlin";
@@ -31,8 +32,11 @@ after(() => visitor?.stop());
 // Opens the page in the zone, with U.S. English's regional format (":" between the hours, minutes
 // and seconds), on a clock of the test's own from the moment given, if any, and a downloading
 // browser (no save dialog); with the width given, at a phone's scale.
-async function openPage(url = pageUrl, { clock, width, context = visitor.browser } = {}) {
+async function openPage(url = pageUrl, { clock, width, context = visitor.browser, before } = {}) {
   const page = await context.newPage();
+  if (before !== undefined) {
+    await page.evaluateOnNewDocument(before);
+  }
   const session = await page.createCDPSession();
   await session.send("Emulation.setLocaleOverride", { locale: "en-US" });
   await session.send("Emulation.setTimezoneOverride", { timezoneId: timeZone });
@@ -49,12 +53,17 @@ async function openPage(url = pageUrl, { clock, width, context = visitor.browser
   await page.evaluateOnNewDocument(() => {
     delete window.showSaveFilePicker;
     // Each time the moment is said through the live region.
+    // Each time the moment is said through the live region, and when on the page's clock.
     window.said = [];
+    window.saidAt = [];
     document.addEventListener("DOMContentLoaded", () => {
       const region = document.getElementById("switch-on-now");
-      new MutationObserver(
-        () => region.textContent && window.said.push(region.textContent),
-      ).observe(region, { childList: true, characterData: true, subtree: true });
+      new MutationObserver(() => {
+        if (region.textContent) {
+          window.said.push(region.textContent);
+          window.saidAt.push(Date.now());
+        }
+      }).observe(region, { childList: true, characterData: true, subtree: true });
     });
   });
   page.errors = [];
@@ -211,6 +220,40 @@ describe("the line written, for each choice", () => {
   });
 });
 
+// On the web's time as measured, to a tenth: a host whose clock is 2.437 s ahead of the device's.
+describe("on the web's time, measured", () => {
+  test('"Switch the camera on now." said at the moment that the line holds, on the host\'s clock', async () => {
+    const offset = 2437;
+    const host = await ClockHost.start(visitor.home.authority, { dateOffset: offset });
+    try {
+      const measured = await openPage(host.url, { before: recordTimeRequests });
+      await waitForTheMeasure(measured);
+      const { error } = await measuredBounds(measured);
+      assert.ok(error <= 100, `known to ${error} ms`);
+      const clicked = Date.now();
+      const { file } = await writeAhead(measured, 30, "write-web-time");
+      const line = file.trimEnd();
+      const moment = momentOfLine(line, clicked + offset + 28000, Date.now() + offset + 32000);
+      await measured.waitForFunction(() => window.saidAt.length > 0, { timeout: 40000 });
+      const [saidAt] = await measured.evaluate(() => window.saidAt);
+      const early = moment - (saidAt + offset);
+      assert.ok(early <= error && -early <= 100 + error, `said ${-early} ms after the moment`);
+      await measured.close();
+    } finally {
+      await host.stop();
+    }
+  });
+});
+
+// The moment, in milliseconds since the epoch, whose line in the zone is the one given, between the
+// two moments given.
+function momentOfLine(line, from, to) {
+  const lines = tagLinesBetween(from, to, timeZone, ":");
+  const index = lines.indexOf(line);
+  assert.ok(index >= 0, `${line} is none of ${lines}`);
+  return Math.floor(from / 1000) * 1000 + index * 1000;
+}
+
 describe("the countdown", () => {
   test("counts down, says the moment when it comes and once, then how late, until 5 min past", async () => {
     const page = await openPage(pageUrl, { clock: at("2025-01-07T09:05:03.250+01:00") });
@@ -312,29 +355,208 @@ describe("the countdown", () => {
   });
 });
 
-describe("the choice, remembered on the device", () => {
+// The camera's delay, entered in the clock to film: the moment to switch the camera on comes that
+// much before the moment that the line holds (after it, for a camera that starts ahead); the line
+// is the same.
+async function enterDelay(page, text) {
+  await page.click("#film-clock");
+  await page.waitForSelector("#film[open]");
+  await page.click("#delay", { clickCount: 3 });
+  await page.keyboard.press("Backspace");
+  await page.type("#delay", text);
+  await page.keyboard.press("Tab");
+  const refused = await page.$eval("#delay-refused", (refusal) => refusal.textContent);
+  await page.click("#film-close");
+  await page.waitForSelector("#film:not([open])");
+  return refused;
+}
+
+function delaySaid(page) {
+  return page.$eval("#delay-said", (said) => (said.hidden ? "" : said.textContent));
+}
+
+describe("the camera's delay", () => {
+  // Each case from no delay, and none left for what follows.
+  const forgetDelay = async () => {
+    const page = await openPage();
+    await page.evaluate(() => localStorage.removeItem("zorv camera delay"));
+    await page.close();
+  };
+  beforeEach(forgetDelay);
+  afterEach(forgetDelay);
+
+  for (const { delay, said, time, steps } of [
+    {
+      delay: "0.7",
+      said: textOf("en", "delayBehind", { delay: "0.7 s" }),
+      time: "09:05:33",
+      steps: [
+        ["2025-01-07T09:05:33.299+01:00", "ahead"],
+        ["2025-01-07T09:05:33.300+01:00", "now"],
+        ["2025-01-07T09:05:39.300+01:00", "6 s late"],
+      ],
+    },
+    {
+      delay: "-1.3",
+      said: textOf("en", "delayAhead", { delay: "1.3 s" }),
+      time: "09:05:35",
+      steps: [
+        ["2025-01-07T09:05:35.299+01:00", "ahead"],
+        ["2025-01-07T09:05:35.300+01:00", "now"],
+        ["2025-01-07T09:05:41.300+01:00", "6 s late"],
+      ],
+    },
+  ]) {
+    test(`${delay} s: the line as ever, the moment to switch on moved by it, kept across a reload`, async () => {
+      const page = await openPage(pageUrl, { clock: at("2025-01-07T09:05:03.250+01:00") });
+      assert.equal(await delaySaid(page), "");
+      assert.equal(await enterDelay(page, delay), "");
+      assert.equal(await delaySaid(page), said);
+      await page.reload();
+      await page.waitForSelector("#write:not([hidden])");
+      assert.equal(await delaySaid(page), said);
+
+      const { file } = await writeAhead(page, 30);
+      assert.equal(file, "[date] 2025/01/07 09:05:34\r\n");
+      const ahead = (left) => textOf("en", "switchOnAt", { time, left });
+      const expected = {
+        ahead: ahead("1 s"),
+        now: textOf("en", "switchOnNow"),
+        "6 s late": textOf("en", "switchedOnLate", { late: "6 s" }),
+      };
+      const [, left] = /in (\d+) s/.exec(await countdownText(page));
+      assert.equal(
+        Number(left),
+        Math.ceil((at(steps[1][0]) - at("2025-01-07T09:05:03.250+01:00")) / 1000),
+      );
+      for (const [clock, stage] of steps) {
+        await stepTo(page, at(clock), expected[stage]);
+      }
+      assert.deepEqual(await page.evaluate(() => window.said), [textOf("en", "switchOnNow")]);
+
+      // Right away, the delay does nothing: the line of the moment, and no countdown.
+      await page.evaluate(() => window.setClock(Date.parse("2025-01-07T09:07:00.000+01:00")));
+      const rightAway = await writeAhead(page, 0);
+      assert.equal(rightAway.file, "[date] 2025/01/07 09:07:00\r\n");
+      assert.equal(await countdownText(page), "");
+      await page.close();
+    });
+  }
+
+  test("a value that is no delay is refused and changes nothing; 0 or nothing clears it", async () => {
+    const page = await openPage(pageUrl, { clock: at("2025-01-07T09:05:03.250+01:00") });
+    assert.equal(await enterDelay(page, "0.7"), "");
+    const kept = textOf("en", "delayBehind", { delay: "0.7 s" });
+    const refusal = textOf("en", "delayRefused", { lowest: "-60", highest: "60" });
+    for (const refused of ["75", "-60.5", "0.75", "-"]) {
+      assert.equal(await enterDelay(page, refused), refusal, refused);
+      assert.equal(await delaySaid(page), kept, refused);
+    }
+    await page.reload();
+    await page.waitForSelector("#write:not([hidden])");
+    assert.equal(await delaySaid(page), kept);
+    assert.equal(await page.evaluate(() => localStorage.getItem("zorv camera delay")), "7");
+    // The field holds the delay kept, not what was refused.
+    await page.click("#film-clock");
+    assert.equal(await page.$eval("#delay", (field) => field.value), "0.7");
+    await page.click("#film-close");
+
+    for (const clearing of ["0", ""]) {
+      await enterDelay(page, "2.5");
+      assert.equal(await delaySaid(page), textOf("en", "delayBehind", { delay: "2.5 s" }));
+      assert.equal(await enterDelay(page, clearing), "");
+      assert.equal(await delaySaid(page), "");
+      assert.equal(await page.evaluate(() => localStorage.getItem("zorv camera delay")), null);
+    }
+    await page.close();
+  });
+
+  test("in German, with its decimal comma", async () => {
+    const page = await openPage(pageUrl);
+    await page.select("#language", "de");
+    await enterDelay(page, "1.5");
+    assert.equal(await delaySaid(page), textOf("de", "delayBehind", { delay: "1,5 Sek." }));
+    await page.select("#language", "en");
+    await page.close();
+  });
+});
+
+// Several cameras on the same second: while the countdown runs, the very bytes written go to
+// another card, and the countdown goes on to the same moment; once the moment has come, the button
+// goes.
+describe("the same line to another card", () => {
+  test("the same bytes twice, the countdown unchanged; gone at the moment", async () => {
+    const page = await openPage(pageUrl, { clock: at("2025-01-07T09:05:03.250+01:00") });
+    const writeAgainShown = () => page.$eval("#write-again", (button) => button.checkVisibility());
+    assert.equal(await writeAgainShown(), false);
+    const first = await writeAhead(page, 60);
+    assert.equal(first.file, "[date] 2025/01/07 09:06:04\r\n");
+    assert.equal(await writeAgainShown(), true);
+    assert.equal(
+      await page.$eval("#write-again", (button) => button.textContent),
+      textOf("en", "writeAgain"),
+    );
+
+    await stepTo(
+      page,
+      at("2025-01-07T09:05:40.000+01:00"),
+      textOf("en", "switchOnAt", { time: "09:06:04", left: "24 s" }),
+    );
+    await page.click("#write-again");
+    await page.waitForFunction(() => document.getElementById("outcome").childElementCount > 0);
+    const again = (await takeDownload(visitor.downloads, "tag.txt")).toString("latin1");
+    assert.equal(again, first.file);
+    assert.deepEqual(await outcomeLines(page), [
+      textOf("en", "downloaded"),
+      "[date] 2025/01/07 09:06:04",
+      textOf("en", "moveDownload"),
+    ]);
+    assert.equal(
+      await countdownText(page),
+      textOf("en", "switchOnAt", { time: "09:06:04", left: "24 s" }),
+    );
+    // Kept across a reload, as the countdown is.
+    await page.reload();
+    await page.waitForSelector("#write:not([hidden])");
+    assert.equal(await writeAgainShown(), true);
+    await page.click("#write-again");
+    await page.waitForFunction(() => document.getElementById("outcome").childElementCount > 0);
+    assert.equal((await takeDownload(visitor.downloads, "tag.txt")).toString("latin1"), first.file);
+
+    await stepTo(page, at("2025-01-07T09:06:04.000+01:00"), textOf("en", "switchOnNow"));
+    assert.equal(await writeAgainShown(), false);
+    await page.close();
+  });
+});
+
+describe("the choice and the delay, remembered on the device", () => {
   test("across a reload and a new visit, from the file and on the site, each its own", async () => {
     const server = await SiteServer.start({ authority: visitor.home.authority });
     try {
       const context = await visitor.browser.createBrowserContext();
-      for (const [url, lead] of [
-        [pageUrl, "120"],
-        [server.url, "30"],
+      const delay = (seconds) => textOf("en", "delayBehind", { delay: `${seconds} s` });
+      for (const [url, lead, seconds] of [
+        [pageUrl, "120", "0.7"],
+        [server.url, "30", "1.2"],
       ]) {
         const page = await openPage(url, { context });
         assert.equal(await page.$eval("#lead", (choice) => choice.value), "0");
+        assert.equal(await delaySaid(page), "");
         await page.select("#lead", lead);
+        await enterDelay(page, seconds);
         await page.reload();
         await page.waitForSelector("#write:not([hidden])");
         assert.equal(await page.$eval("#lead", (choice) => choice.value), lead);
+        assert.equal(await delaySaid(page), delay(seconds));
         await page.close();
       }
-      for (const [url, lead] of [
-        [pageUrl, "120"],
-        [server.url, "30"],
+      for (const [url, lead, seconds] of [
+        [pageUrl, "120", "0.7"],
+        [server.url, "30", "1.2"],
       ]) {
         const page = await openPage(url, { context });
         assert.equal(await page.$eval("#lead", (choice) => choice.value), lead);
+        assert.equal(await delaySaid(page), delay(seconds));
         await page.close();
       }
       await context.close();

@@ -1,19 +1,36 @@
 // The page: writes tag.txt, the file from which a key cam sets its clock, onto the camera's card.
 // What it does when it loads and when a button is pressed, in order.
-import { checkClock, showClockCheck, showLineNow, webClockOffset } from "./clock.js";
-import { endCountdown, resumeCountdown, showCountdown, startCountdown } from "./countdown.js";
+import { cameraDelay, offerDelay, showDelay } from "./camera-delay.js";
+import {
+  awaitWebTime,
+  knowWebTime,
+  showClockCheck,
+  showLineNow,
+  webClockOffset,
+  measuredWebTimeOffset,
+} from "./clock.js";
+import {
+  countedTagFile,
+  endCountdown,
+  resumeCountdown,
+  showCountdown,
+  startCountdown,
+} from "./countdown.js";
+import { showFilmClock } from "./film-clock.js";
 import { firstLanguage, offerLanguages, showLanguage } from "./language.js";
 import { chosenLead, offerLeads, showLeads } from "./lead.js";
 import { showOutcome, showOutcomeAgain } from "./outcome.js";
 import { awaitPrograms, listPrograms, showPrograms } from "./programs.js";
-import { keepOffline, linkSiteFiles, served } from "./site.js";
-import { loadTagFileComposer } from "./tag-file.js";
-import { writeTagFile } from "./write.js";
+import { keepOffline, linkSiteFiles, served, takeServedTexts } from "./site.js";
+import { loadTagFileComposer, timeOfDayIn } from "./tag-file.js";
+import { measureWebTime } from "./web-time.js";
+import { tagFileOfTheClock, writeTagFile } from "./write.js";
 
 // In the visitor's language from the first frame; a change of language shows again, in the new
 // one, all that the script has put on the page.
 offerLanguages(() => {
   showLeads();
+  showDelay();
   showOutcomeAgain();
   showCountdown();
   showPrograms();
@@ -21,33 +38,46 @@ offerLanguages(() => {
 });
 showLanguage(firstLanguage());
 offerLeads();
+offerDelay();
 document.getElementById("now").hidden = false;
 resumeCountdown();
 
-const writeButton = document.getElementById("write");
-const webTimeButton = document.getElementById("write-web-time");
+const button = (id) => document.getElementById(id);
 // Shown once the module is ready, their places kept until then.
-const writeControls = [document.getElementById("lead-choice"), writeButton];
+const writeControls = [button("lead-choice"), button("write"), button("film-clock")];
 
 // When a button is pressed: the line of the device's clock, or of the web's time, is written, as
-// far ahead as chosen; written ahead, a countdown to the moment to switch the camera on follows.
-// One write at a time: a click while the dialog is open does nothing.
+// far ahead as chosen; written ahead, a countdown follows to the moment to switch the camera on,
+// the camera's delay before the moment that the line holds. While it counts, the same bytes can be
+// written to another card. One write at a time: a click while the dialog is open does nothing.
 function offerWriting(tagFileAt) {
   let busy = false;
-  const writeOnClick = async (offset) => {
+  const writeOnce = async (write) => {
     if (!busy) {
       busy = true;
-      endCountdown();
-      const lead = chosenLead();
-      const written = await writeTagFile(tagFileAt, offset, lead);
-      if (written !== undefined && lead > 0) {
-        startCountdown(written.moment, written.line, offset);
-      }
+      await write();
       busy = false;
     }
   };
-  writeButton.addEventListener("click", () => writeOnClick(0));
-  webTimeButton.addEventListener("click", () => writeOnClick(webClockOffset));
+  const writeAhead = async (offset) => {
+    endCountdown();
+    const lead = chosenLead();
+    const written = await writeTagFile(tagFileOfTheClock(tagFileAt, offset, lead));
+    if (written !== undefined && lead > 0) {
+      const switchOn = written.moment - cameraDelay();
+      const time = timeOfDayIn(tagFileAt(switchOn));
+      startCountdown({ moment: switchOn, time, bytes: written.bytes, offset });
+    }
+  };
+  const writeAgain = () => writeTagFile(() => ({ bytes: countedTagFile() }));
+  button("write").addEventListener("click", () => writeOnce(() => writeAhead(0)));
+  button("write-web-time").addEventListener("click", () =>
+    writeOnce(() => writeAhead(webClockOffset)),
+  );
+  button("write-again").addEventListener("click", () => writeOnce(writeAgain));
+  button("film-clock").addEventListener("click", () =>
+    showFilmClock(tagFileAt, measuredWebTimeOffset()),
+  );
   for (const element of writeControls) {
     element.classList.remove("pending");
     element.hidden = false;
@@ -71,15 +101,21 @@ loadTagFileComposer().then(
 );
 
 // Served: the site's files, and once the page has loaded (asked for before the first frame, they
-// would hold it back), the programs, the service worker and the web's time.
+// would hold it back), the texts that only the site shows, the programs, the service worker and,
+// online, the web's time.
 if (served) {
   linkSiteFiles();
   awaitPrograms();
+  const online = navigator.onLine;
+  if (online) {
+    awaitWebTime();
+  }
   window.addEventListener("load", () => {
-    listPrograms().catch(() => {});
+    const servedTexts = takeServedTexts();
+    listPrograms(servedTexts).catch(() => {});
     keepOffline();
-    if (navigator.onLine) {
-      checkClock().catch(() => {});
+    if (online) {
+      measureWebTime((measured) => servedTexts.then(() => knowWebTime(measured)));
     }
   });
 }

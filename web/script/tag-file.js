@@ -47,3 +47,8 @@ export async function loadTagFileComposer() {
 export function lineOf(bytes) {
   return new TextDecoder().decode(bytes).trimEnd();
 }
+
+// The time of day that the tag file's line holds, after its date ("09:05:03").
+export function timeOfDayIn(bytes) {
+  return lineOf(bytes).slice(18);
+}

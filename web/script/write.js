@@ -13,15 +13,13 @@ function momentToWrite(offset, lead) {
   return lead === 0 ? now : Math.ceil((now + lead) / 1000) * 1000;
 }
 
-// The moment to write and the tag file's bytes for it: a moment that the line cannot hold fails
-// the write.
-function tagFileToWrite(tagFileAt, offset, lead) {
-  const moment = momentToWrite(offset, lead);
-  const bytes = tagFileAt(moment);
-  if (bytes.length === 0) {
-    throw new RangeError("the clock is beyond the tag line");
-  }
-  return { moment, bytes };
+// The tag file of the clock, to write when the file is written: the moment and its bytes, empty
+// where the line cannot hold the moment.
+export function tagFileOfTheClock(tagFileAt, offset, lead) {
+  return () => {
+    const moment = momentToWrite(offset, lead);
+    return { moment, bytes: tagFileAt(moment) };
+  };
 }
 
 // What was written, in place of what the file held, or undefined when the user cancels.
@@ -36,6 +34,9 @@ async function saveThroughDialog(tagFileNow) {
     throw error;
   }
   const written = tagFileNow();
+  if (written.bytes.length === 0) {
+    throw new RangeError("the clock is beyond the tag line");
+  }
   const writable = await file.createWritable();
   try {
     await writable.write(written.bytes);
@@ -57,14 +58,12 @@ function download(tagFileNow) {
   return written;
 }
 
-// Writes the line of the device's clock moved by the offset given (the web's time, or none), ahead
-// by the lead given (in milliseconds), and shows the outcome: the moment written and its line, or
-// undefined where nothing was written.
-export async function writeTagFile(tagFileAt, offset = 0, lead = 0) {
+// Writes the tag file that tagFileNow gives ({ moment, bytes }, asked for as the file is written),
+// and shows the outcome: what was written, with its line, or undefined where nothing was.
+export async function writeTagFile(tagFileNow) {
   clearOutcome();
-  const tagFileNow = () => tagFileToWrite(tagFileAt, offset, lead);
   // A clock beyond the line's last year writes nothing, and opens no dialog.
-  if (tagFileAt(momentToWrite(offset, lead)).length === 0) {
+  if (tagFileNow().bytes.length === 0) {
     showOutcome("beyondLastYear");
     return undefined;
   }
@@ -80,7 +79,7 @@ export async function writeTagFile(tagFileAt, offset = 0, lead = 0) {
     } else {
       showOutcome("created", line);
     }
-    return { moment: written.moment, line };
+    return { ...written, line };
   } catch {
     showOutcome("saveError");
     return undefined;

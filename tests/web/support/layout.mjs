@@ -40,3 +40,29 @@ export function drawnOutside(page) {
     return outside;
   });
 }
+
+// The buttons side by side that do not line up: where they wrap, each line of them must start at
+// the text's edge (the heading's), left or right as the page is written.
+export function misalignedButtons(page) {
+  return page.evaluate(() => {
+    const rightToLeft = getComputedStyle(document.body).direction === "rtl";
+    const heading = document.querySelector("h1").getBoundingClientRect();
+    const edge = rightToLeft ? heading.right : heading.left;
+    const buttons = [...document.querySelectorAll(".buttons button")].filter((button) =>
+      button.checkVisibility({ visibilityProperty: true }),
+    );
+    const rows = Map.groupBy(buttons, (button) => Math.round(button.getBoundingClientRect().top));
+    const misaligned = [];
+    for (const row of rows.values()) {
+      const starts = row.map((button) => {
+        const box = button.getBoundingClientRect();
+        return rightToLeft ? box.right : box.left;
+      });
+      const first = rightToLeft ? Math.max(...starts) : Math.min(...starts);
+      if (Math.abs(first - edge) > 0.5) {
+        misaligned.push(`${row.map((button) => button.id)} start at ${first}, the text at ${edge}`);
+      }
+    }
+    return misaligned;
+  });
+}

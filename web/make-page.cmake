@@ -1,8 +1,9 @@
-# Makes the page, one file that needs no other: the style and the script (bundled with the module
-# in it) inline, the texts of every language (texts/*.json) as data beside them, and a
+# Makes the page, one file that needs no other: the style (minified) and the script (bundled with
+# the module in it) inline, the texts of every language (texts/*.json) as data beside them, and a
 # Content-Security-Policy that lets nothing else in, allowing the script and the style by their
 # SHA-256 hashes. The same inputs give the same bytes.
-# Usage: cmake -D SCRIPT_FILE=... -D SOURCE=... -D VERSION=... -D PAGE=... -P make-page.cmake
+# Usage: cmake -D SCRIPT_FILE=... -D STYLE_FILE=... -D SOURCE=... -D VERSION=... -D PAGE=...
+#              -P make-page.cmake
 cmake_minimum_required(VERSION 3.25)
 
 # Base64 of the bytes that the hexadecimal digits stand for.
@@ -42,13 +43,17 @@ function(hash_source text result)
 endfunction()
 
 include("${SOURCE}/texts.cmake")
-zorv_read_languages("${SOURCE}/texts" LANGUAGES)
+zorv_read_languages("${SOURCE}/texts" texts LANGUAGES)
+# The texts that the site serves beside the page are checked here too, so that a language that
+# lacks one stops the page's build, as it would for the page's own.
+zorv_read_languages("${SOURCE}/texts" servedTexts unused)
 # The page's markup is written in English; the script puts the visitor's language in its place
 # before the page is first drawn.
 zorv_markup_texts("${SOURCE}/texts/en.json")
 
 file(READ "${SCRIPT_FILE}" SCRIPT)
-file(READ "${SOURCE}/page.css" STYLE)
+file(READ "${STYLE_FILE}" STYLE)
+string(STRIP "${STYLE}" STYLE)
 hash_source("${SCRIPT}" SCRIPT_HASH)
 hash_source("${STYLE}" STYLE_HASH)
 configure_file("${SOURCE}/zorv.html.in" "${PAGE}" @ONLY)

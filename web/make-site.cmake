@@ -11,7 +11,7 @@ file(REMOVE_RECURSE "${SITE}")
 file(MAKE_DIRECTORY "${SITE}")
 
 # The page is the kit's, byte for byte: opened from a file it asks for nothing, and served it takes
-# up the manifest, the service worker and the downloads.
+# up the texts served beside it, the manifest, the service worker and the downloads.
 file(COPY_FILE "${KIT}/zorv.html" "${SITE}/index.html")
 set(downloads zorv-${VERSION}.zip zorv.exe zorv-linux zorv-linux-arm64 SHA256SUMS)
 foreach(file IN LISTS downloads)
@@ -21,13 +21,17 @@ foreach(icon IN LISTS ICON_NAMES)
     file(COPY_FILE "${ICONS}/${icon}" "${SITE}/${icon}")
 endforeach()
 file(COPY_FILE "${SOURCE}/manifest.webmanifest" "${SITE}/manifest.webmanifest")
+# The texts that only the served site shows, once its page has loaded, in every language.
+include("${SOURCE}/texts.cmake")
+zorv_read_languages("${SOURCE}/texts" servedTexts servedTexts)
+file(WRITE "${SITE}/served-texts.json" "${servedTexts}")
 # The answer to a name that is not the site's, on the hosts that answer it with a page of the site's
 # (Cloudflare Pages, Netlify); without one, Cloudflare Pages answers every name with the page.
 file(COPY_FILE "${SOURCE}/404.html" "${SITE}/404.html")
 
 # What the service worker stores, and the name of its store: the version and a digest of those
 # files, so that any change to them is a new build, which browsers then install.
-set(STORED_FILES ./ index.html manifest.webmanifest ${ICON_NAMES})
+set(STORED_FILES ./ index.html served-texts.json manifest.webmanifest ${ICON_NAMES})
 set(digests "")
 foreach(file IN LISTS STORED_FILES)
     if(NOT file STREQUAL "./")
@@ -55,7 +59,8 @@ zorv_caddy_file("${CADDY}")
 zorv_apache_file("${APACHE}")
 zorv_headers_file("${SITE}/_headers")
 
-foreach(file IN ITEMS index.html service-worker.js manifest.webmanifest SHA256SUMS)
+foreach(file IN ITEMS index.html served-texts.json service-worker.js manifest.webmanifest
+                     SHA256SUMS)
     execute_process(COMMAND "${GZIP}" --best --no-name --keep "${SITE}/${file}"
                     COMMAND_ERROR_IS_FATAL ANY)
     if(BROTLI)

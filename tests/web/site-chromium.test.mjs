@@ -144,6 +144,7 @@ test("offline: once visited, it opens from its address with the server stopped, 
       const storedFiles = [
         "",
         "index.html",
+        "served-texts.json",
         "manifest.webmanifest",
         "favicon.ico",
         "icon-192.png",

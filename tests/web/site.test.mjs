@@ -20,6 +20,7 @@ const pagePolicy = /<meta http-equiv="Content-Security-Policy" content="([^"]*)"
 const siteFiles = [
   { name: "", type: "text/html; charset=utf-8", same: "index.html" },
   { name: "index.html", type: "text/html; charset=utf-8" },
+  { name: "served-texts.json", type: "application/json; charset=utf-8" },
   { name: "service-worker.js", type: "text/javascript; charset=utf-8" },
   { name: "manifest.webmanifest", type: "application/manifest+json; charset=utf-8" },
   { name: "SHA256SUMS", type: "text/plain; charset=utf-8" },
@@ -33,7 +34,13 @@ const siteFiles = [
   { name: "zorv-linux-arm64", type: "application/octet-stream", disposition: "attachment" },
   { name: zip, type: "application/zip", cache: "public, max-age=31536000, immutable" },
 ];
-const twinned = ["index.html", "service-worker.js", "manifest.webmanifest", "SHA256SUMS"];
+const twinned = [
+  "index.html",
+  "served-texts.json",
+  "service-worker.js",
+  "manifest.webmanifest",
+  "SHA256SUMS",
+];
 const refused = [
   "zorv.html",
   "index.html.gz",

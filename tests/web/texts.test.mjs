@@ -26,6 +26,7 @@ function buildWith(change) {
     const page = path.join(folder, "page.html");
     const built = spawnSync("cmake", [
       "-D", `SCRIPT_FILE=${path.join(source, "script/main.js")}`, // any text will do as the script
+      "-D", `STYLE_FILE=${path.join(source, "page.css")}`, // and as the style
       "-D", `SOURCE=${path.join(folder, "web")}`,
       "-D", "VERSION=0.0.0",
       "-D", `PAGE=${page}`,
@@ -56,6 +57,11 @@ for (const [what, change, message] of [
     'The language de lacks the text "write"',
   ],
   [
+    "a text served beside the page that a language lacks",
+    changeTexts("ko", (texts, language) => delete language.servedTexts.download),
+    'The language ko lacks the text "download"',
+  ],
+  [
     "a text that English has not",
     changeTexts("ja", (texts) => (texts.welcome = "ようこそ")),
     'The language ja has the text "welcome", which English has not',
@@ -69,6 +75,11 @@ for (const [what, change, message] of [
     "a placeholder that English has not",
     changeTexts("fr", (texts) => (texts.saveError = "Erreur {file} !")),
     'The language fr has the placeholders "{file}" in the text "saveError", where English has ""',
+  ],
+  [
+    "a decimal mark that is none",
+    changeTexts("de", (texts, language) => (language.decimal = "")),
+    "The language de has no decimal",
   ],
   [
     "a direction that is none",
@@ -91,10 +102,13 @@ test("takes a new language from its file alone", () => {
     write("sv", swedish);
   });
   assert.equal(status, 0, said);
-  const languages = JSON.parse(
+  const { keys, languages } = JSON.parse(
     /<script type="application\/json" id="texts">(.*?)<\/script>/s.exec(page)[1],
   );
   assert.equal(languages.sv.name, "Svenska");
-  assert.equal(languages.sv.texts.heading, "zorv, generator av tag-filen för nyckelringskameror");
+  assert.equal(
+    languages.sv.texts[keys.indexOf("heading")],
+    "zorv, generator av tag-filen för nyckelringskameror",
+  );
   assert.equal(Object.keys(languages)[0], "en");
 });

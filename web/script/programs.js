@@ -28,22 +28,24 @@ export function awaitPrograms() {
   document.documentElement.classList.add("listing");
 }
 
-// Lists the programs that the site's SHA256SUMS names, once all are known, asking for the sums and
-// the sizes at once (a round trip each would keep the list from the page that much longer); lists
-// none when any cannot be read (offline).
-export async function listPrograms() {
+// Lists the programs that the site's SHA256SUMS names, once all are known and so are the texts
+// that the list needs (servedTexts, a promise), asking for the sums and the sizes at once (a round
+// trip each would keep the list from the page that much longer); lists none when any cannot be
+// read (offline).
+export async function listPrograms(servedTexts) {
   try {
-    await listWhenKnown();
+    await listWhenKnown(servedTexts);
   } finally {
     document.documentElement.classList.remove("listing");
   }
 }
 
-async function listWhenKnown() {
+async function listWhenKnown(servedTexts) {
   const [response, ...sizes] = await Promise.all([
     fetch("SHA256SUMS", { cache: "no-cache" }),
     ...programs.map(([name]) => sizeOf(name).catch(() => undefined)),
   ]);
+  await servedTexts;
   if (!response.ok) {
     return;
   }

@@ -2,8 +2,20 @@
 // elements holding its texts, numbers and durations as it writes them.
 
 // By the language's tag, English first: its name in itself, its direction, how it groups a number's
-// digits, what joins a duration's parts, and its texts by key.
-export const languages = JSON.parse(document.getElementById("texts").textContent);
+// digits, its decimal mark, what joins a duration's parts, and its texts by key. The page carries
+// its own; the served site adds those that only it shows.
+export const languages = {};
+
+// Texts as the page's build writes them, its own or those that the site serves: their keys once,
+// and each language's texts in the keys' order.
+export function addTexts({ keys, languages: byTag }) {
+  for (const [tag, { texts, ...fields }] of Object.entries(byTag)) {
+    languages[tag] ??= { ...fields, texts: {} };
+    keys.forEach((key, index) => (languages[tag].texts[key] = texts[index]));
+  }
+}
+
+addTexts(JSON.parse(document.getElementById("texts").textContent));
 
 // The language that the page is shown in.
 export let language = languages.en;
@@ -33,26 +45,26 @@ export function paragraph(key, values) {
   return fill(document.createElement("p"), key, values);
 }
 
-// 40688 as the language writes it ("40,688", "40.688"), by its pattern of groups ("#,##0", or
-// "#,##,##0" with groups of two above the first three): by hand, as the number formats of Intl
-// take long to load on a slow phone.
+// 40688 or 0.7 as the language writes it ("40,688", "40.688"; "0,7"), by its pattern of groups
+// ("#,##0", or "#,##,##0" with groups of two above the first three) and its decimal mark: by hand,
+// as the number formats of Intl take long to load on a slow phone.
 export function formatNumber(number) {
   const pattern = language.numbers;
   const [separator] = /[^#0]/.exec(pattern);
   const groups = pattern.split(separator).map((group) => group.length);
   const first = groups.at(-1);
   const next = groups.length > 2 ? groups.at(-2) : first;
-  let digits = String(number);
+  let [digits, fraction] = String(number).split(".");
   let text = digits.slice(-first);
   for (digits = digits.slice(0, -first); digits !== ""; digits = digits.slice(0, -next)) {
     text = `${digits.slice(-next)}${separator}${text}`;
   }
-  return text;
+  return fraction === undefined ? text : `${text}${language.decimal}${fraction}`;
 }
 
 // A length of time as a person reads it: in its largest unit and the next ("7 min 12 s",
 // "3 h 2 min", "1 d"; "7分12秒" where the language joins its parts with nothing), the last
-// rounded.
+// rounded; under a second, in seconds ("1 s").
 export function duration(milliseconds) {
   const units = [
     ["days", 86400],
@@ -61,7 +73,8 @@ export function duration(milliseconds) {
     ["seconds", 1],
   ];
   const seconds = Math.abs(milliseconds) / 1000;
-  const largest = units.findIndex(([, size]) => seconds >= size);
+  const found = units.findIndex(([, size]) => seconds >= size);
+  const largest = found === -1 ? units.length - 1 : found;
   const [, precision] = units[Math.min(largest + 1, units.length - 1)];
   let rest = Math.round(seconds / precision) * precision;
   const counts = units.map(([key, size]) => {

@@ -5,15 +5,18 @@ import path from "node:path";
 
 const folder = path.join(process.env.ZORV_SOURCE_FOLDER, "web/texts");
 
-// Every language's file, by its tag: its name, its direction and its texts.
+// Every language's file, by its tag: its name, its direction and its texts, those that the page
+// carries and those that the site serves beside it alike.
 export const languages = Object.fromEntries(
   fs
     .readdirSync(folder)
     .filter((file) => file.endsWith(".json"))
-    .map((file) => [
-      path.basename(file, ".json"),
-      JSON.parse(fs.readFileSync(path.join(folder, file), "utf8")),
-    ]),
+    .map((file) => {
+      const { servedTexts, texts, ...fields } = JSON.parse(
+        fs.readFileSync(path.join(folder, file), "utf8"),
+      );
+      return [path.basename(file, ".json"), { ...fields, texts: { ...texts, ...servedTexts } }];
+    }),
 );
 
 // The text for the key in the language, with its placeholders filled ({file} is tag.txt).

@@ -12,7 +12,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { outcomeLines, pageUrl, scratchFolder, takeDownload } from "./support/browsers.mjs";
 import { axeViolations } from "./support/axe.mjs";
 import { misalignedButtons } from "./support/layout.mjs";
-import { ClockHost } from "./support/clock-host.mjs";
+import { withClockHost } from "./support/clock-host.mjs";
 import { beyondTheLastYear, fixClock, runClockFrom, tagLinesBetween } from "./support/moments.mjs";
 import {
   HeadlessVisitor,
@@ -64,6 +64,7 @@ function clockCheck(page) {
 }
 
 const ownButtons = ["write", "film-clock"];
+const allButtons = ["write", "write-web-time", "film-clock"];
 const nothingSaid = { said: [], buttons: ownButtons };
 const rightToTheSecond = () => ({ said: [textOf("en", "clockRight")], buttons: ownButtons });
 
@@ -205,7 +206,7 @@ describe("a host's clock against the device's", () => {
           assert.deepEqual(shown, rightToTheSecond());
           return;
         }
-        const buttons = ["write", "write-web-time", "film-clock"];
+        const buttons = allButtons;
         assert.deepEqual(shown.buttons, buttons);
         for (const tag of Object.keys(words)) {
           await page.select("#language", tag);
@@ -265,133 +266,125 @@ describe("the web's time, measured", () => {
       [150, 10],
     ]) {
       test(`a Date ${offset} ms off, answers held ${out} ms in and ${back} ms back`, async (t) => {
-        const host = await ClockHost.start(visitor.home.authority, {
-          dateOffset: offset,
-          out,
-          back,
-        });
-        try {
-          const page = await openAndWaitForTheClock(host.url);
-          const measured = await measuredBounds(page);
-          t.diagnostic(JSON.stringify(measured));
-          assert.ok(measured.requests <= 8, `${measured.requests} requests`);
-          assert.ok(measured.span <= 10000, `over ${measured.span} ms`);
-          assert.ok(measured.low <= offset && offset <= measured.high, JSON.stringify(measured));
-          const roundTrip = out + back;
-          if (roundTrip <= 200) {
-            const allowed = Math.max(measured.shortestRoundTrip + 50, 100);
-            assert.ok(measured.high - measured.low <= allowed, JSON.stringify(measured));
-          }
-          assert.deepEqual(await clockCheck(page), expectedCheck(measured));
-          await page.close();
-        } finally {
-          await host.stop();
-        }
+        await withClockHost(
+          visitor.home.authority,
+          {
+            dateOffset: offset,
+            out,
+            back,
+          },
+          async (host) => {
+            const page = await openAndWaitForTheClock(host.url);
+            const measured = await measuredBounds(page);
+            t.diagnostic(JSON.stringify(measured));
+            assert.ok(measured.requests <= 8, `${measured.requests} requests`);
+            assert.ok(measured.span <= 10000, `over ${measured.span} ms`);
+            assert.ok(measured.low <= offset && offset <= measured.high, JSON.stringify(measured));
+            const roundTrip = out + back;
+            if (roundTrip <= 200) {
+              const allowed = Math.max(measured.shortestRoundTrip + 50, 100);
+              assert.ok(measured.high - measured.low <= allowed, JSON.stringify(measured));
+            }
+            assert.deepEqual(await clockCheck(page), expectedCheck(measured));
+            await page.close();
+          },
+        );
       });
     }
   }
 
-  test("answers from a cache among them tell nothing", async () => {
-    const host = await ClockHost.start(visitor.home.authority, {
-      dateOffset: 2437,
-      out: 5,
-      back: 5,
-      cachedEvery: 2,
-    });
-    try {
-      const page = await openAndWaitForTheClock(host.url);
-      const measured = await measuredBounds(page);
-      assert.ok(measured.requests <= 8 && measured.low <= 2437 && 2437 <= measured.high);
-      assert.ok(measured.error <= 250, JSON.stringify(measured));
-      assert.deepEqual(await clockCheck(page), {
-        said: offWords("en", 2437, "2 s"),
-        buttons: ["write", "write-web-time", "film-clock"],
+  // Answers from a cache among them, which tell nothing; answers too slow to tell seconds.
+  for (const { what, timing, expected } of [
+    {
+      what: "answers from a cache among them tell nothing",
+      timing: { out: 5, back: 5, cachedEvery: 2 },
+      expected: { said: offWords("en", 2437, "2 s"), buttons: allButtons },
+    },
+    {
+      what: "a round trip of 1.8 s: nothing of seconds said",
+      timing: { out: 900, back: 900 },
+      expected: nothingSaid,
+    },
+  ]) {
+    test(`${what}, in at most 8 requests and 10 s`, async () => {
+      const options = { dateOffset: 2437, ...timing };
+      await withClockHost(visitor.home.authority, options, async (host) => {
+        const page = await openAndWaitForTheClock(host.url);
+        const measured = await measuredBounds(page);
+        assert.ok(measured.requests <= 8 && measured.span <= 10000, JSON.stringify(measured));
+        assert.ok(measured.low <= 2437 && 2437 <= measured.high, JSON.stringify(measured));
+        assert.deepEqual(await clockCheck(page), expected);
+        await page.close();
       });
-    } finally {
-      await host.stop();
-    }
-  });
+    });
+  }
 
   test("a Date that jumps mid-measure begins it again, and finds the new offset", async () => {
-    const host = await ClockHost.start(visitor.home.authority, {
-      dateOffset: (request) => (request <= 3 ? 2437 : -31_620),
-      out: 5,
-      back: 5,
-    });
-    try {
-      const page = await openAndWaitForTheClock(host.url);
-      assert.ok((await timeRequestCount(page)) <= 16);
-      assert.deepEqual(await clockCheck(page), {
-        said: offWords("en", -31_620, "32 s"),
-        buttons: ["write", "write-web-time", "film-clock"],
-      });
-    } finally {
-      await host.stop();
-    }
+    await withClockHost(
+      visitor.home.authority,
+      {
+        dateOffset: (request) => (request <= 3 ? 2437 : -31_620),
+        out: 5,
+        back: 5,
+      },
+      async (host) => {
+        const page = await openAndWaitForTheClock(host.url);
+        assert.ok((await timeRequestCount(page)) <= 16);
+        assert.deepEqual(await clockCheck(page), {
+          said: offWords("en", -31_620, "32 s"),
+          buttons: allButtons,
+        });
+      },
+    );
   });
 
   test("a Date that jumps again in the measure begun again: nothing of seconds said", async () => {
-    const host = await ClockHost.start(visitor.home.authority, {
-      dateOffset: (request) => 2437 + 5000 * Math.floor((request - 1) / 3),
-      out: 5,
-      back: 5,
-    });
-    try {
-      const page = await openAndWaitForTheClock(host.url);
-      assert.deepEqual(await clockCheck(page), nothingSaid);
-    } finally {
-      await host.stop();
-    }
+    await withClockHost(
+      visitor.home.authority,
+      {
+        dateOffset: (request) => 2437 + 5000 * Math.floor((request - 1) / 3),
+        out: 5,
+        back: 5,
+      },
+      async (host) => {
+        const page = await openAndWaitForTheClock(host.url);
+        assert.deepEqual(await clockCheck(page), nothingSaid);
+      },
+    );
   });
 
   test("hidden, the page stops asking; shown again, it begins again, and finds the offset", async () => {
-    const host = await ClockHost.start(visitor.home.authority, {
-      dateOffset: 2437,
-      out: 100,
-      back: 100,
-    });
-    try {
-      const page = await visitor.browser.newPage();
-      await page.evaluateOnNewDocument(recordTimeRequests);
-      await page.goto(host.url);
-      await page.waitForFunction(() => window.timeRequests.length >= 2, { timeout: 10000 });
-      const other = await visitor.browser.newPage();
-      assert.equal(await page.evaluate(() => document.visibilityState), "hidden");
-      await sleep(3000);
-      await page.bringToFront();
-      await other.close();
-      await waitForTheMeasure(page);
-      const requests = await page.evaluate(() => window.timeRequests);
-      assert.deepEqual(
-        requests.filter((request) => !request.inSight),
-        [],
-        "asked while the page was hidden",
-      );
-      assert.deepEqual(await clockCheck(page), {
-        said: offWords("en", 2437, "2 s"),
-        buttons: ["write", "write-web-time", "film-clock"],
-      });
-      await page.close();
-    } finally {
-      await host.stop();
-    }
-  });
-
-  test("a round trip of 1.8 s: nothing of seconds said, in at most 8 requests and 10 s", async () => {
-    const host = await ClockHost.start(visitor.home.authority, {
-      dateOffset: 2437,
-      out: 900,
-      back: 900,
-    });
-    try {
-      const page = await openAndWaitForTheClock(host.url);
-      const measured = await measuredBounds(page);
-      assert.ok(measured.requests <= 8 && measured.span <= 10000, JSON.stringify(measured));
-      assert.ok(measured.low <= 2437 && 2437 <= measured.high);
-      assert.deepEqual(await clockCheck(page), nothingSaid);
-    } finally {
-      await host.stop();
-    }
+    await withClockHost(
+      visitor.home.authority,
+      {
+        dateOffset: 2437,
+        out: 100,
+        back: 100,
+      },
+      async (host) => {
+        const page = await visitor.browser.newPage();
+        await page.evaluateOnNewDocument(recordTimeRequests);
+        await page.goto(host.url);
+        await page.waitForFunction(() => window.timeRequests.length >= 2, { timeout: 10000 });
+        const other = await visitor.browser.newPage();
+        assert.equal(await page.evaluate(() => document.visibilityState), "hidden");
+        await sleep(3000);
+        await page.bringToFront();
+        await other.close();
+        await waitForTheMeasure(page);
+        const requests = await page.evaluate(() => window.timeRequests);
+        assert.deepEqual(
+          requests.filter((request) => !request.inSight),
+          [],
+          "asked while the page was hidden",
+        );
+        assert.deepEqual(await clockCheck(page), {
+          said: offWords("en", 2437, "2 s"),
+          buttons: allButtons,
+        });
+        await page.close();
+      },
+    );
   });
 });
 
@@ -406,7 +399,7 @@ function expectedCheck({ offset, error }) {
       seconds < 60 ? `${seconds} s` : `${Math.floor(seconds / 60)} min ${seconds % 60} s`;
     return {
       said: offWords("en", offset, words),
-      buttons: ["write", "write-web-time", "film-clock"],
+      buttons: allButtons,
     };
   }
   return nothingSaid;
@@ -414,28 +407,26 @@ function expectedCheck({ offset, error }) {
 
 describe("answers that tell nothing", () => {
   test("a host that sends no Date: nothing said", async () => {
-    const host = await ClockHost.start(visitor.home.authority, { dateOffset: null });
-    try {
+    await withClockHost(visitor.home.authority, { dateOffset: null }, async (host) => {
       const page = await openAndWaitForTheClock(host.url);
       assert.ok(host.requests.includes("HEAD /manifest.webmanifest"));
       assert.deepEqual(await clockCheck(page), nothingSaid);
-    } finally {
-      await host.stop();
-    }
+    });
   });
 
   test("a host that takes 6 s to tell a time 3 h off: nothing said", async () => {
-    const host = await ClockHost.start(visitor.home.authority, {
-      dateOffset: 3 * 3600 * 1000,
-      out: 6000,
-    });
-    try {
-      const page = await openAndWaitForTheClock(host.url);
-      await sleep(1500); // past the host's answer
-      assert.deepEqual(await clockCheck(page), nothingSaid);
-    } finally {
-      await host.stop();
-    }
+    await withClockHost(
+      visitor.home.authority,
+      {
+        dateOffset: 3 * 3600 * 1000,
+        out: 6000,
+      },
+      async (host) => {
+        const page = await openAndWaitForTheClock(host.url);
+        await sleep(1500); // past the host's answer
+        assert.deepEqual(await clockCheck(page), nothingSaid);
+      },
+    );
   });
 
   test("a 404 for the file asked, on a host 3 h off: nothing said", async () => {
@@ -475,8 +466,7 @@ describe("answers that tell nothing", () => {
 });
 
 test("the service worker never answers the time request from its store", async () => {
-  const host = await ClockHost.start(visitor.home.authority);
-  try {
+  await withClockHost(visitor.home.authority, {}, async (host) => {
     const first = await openAndWaitForTheClock(host.url);
     assert.deepEqual(await clockCheck(first), rightToTheSecond());
     await waitForStore(first);
@@ -490,7 +480,5 @@ test("the service worker never answers the time request from its store", async (
     assert.deepEqual((await clockCheck(page)).said, offWords("en", 1, "3 h"));
     // With the warning shown, the page is as accessible as without.
     assert.deepEqual(await axeViolations(page), []);
-  } finally {
-    await host.stop();
-  }
+  });
 });

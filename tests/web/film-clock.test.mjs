@@ -7,13 +7,13 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { axeViolations } from "./support/axe.mjs";
 import { pageUrl, startChromium } from "./support/browsers.mjs";
-import { ClockHost } from "./support/clock-host.mjs";
+import { withClockHost } from "./support/clock-host.mjs";
 import { VirtualDisplay } from "./support/display.mjs";
 import { drawnOutside, readsLeftToRight } from "./support/layout.mjs";
 import { useTestClock } from "./support/moments.mjs";
 import { HeadlessVisitor } from "./support/site.mjs";
 import { textOf } from "./support/texts.mjs";
-import { measuredBounds, recordTimeRequests, waitForTheMeasure } from "./support/web-time.mjs";
+import { recordTimeRequests, waitForTheMeasure } from "./support/web-time.mjs";
 
 let visitor; // headless Chromium and its home
 
@@ -111,11 +111,9 @@ describe("each tenth on its moment", () => {
 
   test("served, on the web's time as measured: within its error of the host's clock", async () => {
     const offset = 2437;
-    const host = await ClockHost.start(visitor.home.authority, { dateOffset: offset });
-    try {
+    await withClockHost(visitor.home.authority, { dateOffset: offset }, async (host) => {
       const page = await openPage(host.url, { before: recordTimeRequests });
-      await waitForTheMeasure(page);
-      const { error } = await measuredBounds(page);
+      const { error } = await waitForTheMeasure(page);
       await openFilmClock(page);
       assert.equal(
         await page.$eval("#film-which-clock", (which) => which.textContent),
@@ -153,9 +151,7 @@ describe("each tenth on its moment", () => {
         assert.ok(late >= -error && late <= error + 100 + 50, `${shown} at ${late} ms late`);
       }
       await page.close();
-    } finally {
-      await host.stop();
-    }
+    });
   });
 });
 

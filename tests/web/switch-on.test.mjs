@@ -9,14 +9,14 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { axeViolations } from "./support/axe.mjs";
 import { outcomeLines, pageUrl, startChromium, takeDownload } from "./support/browsers.mjs";
 import { Card } from "./support/card.mjs";
-import { ClockHost } from "./support/clock-host.mjs";
+import { withClockHost } from "./support/clock-host.mjs";
 import { VirtualDisplay } from "./support/display.mjs";
 import { drawnOutside, readsLeftToRight } from "./support/layout.mjs";
 import { tagLinesBetween, useTestClock } from "./support/moments.mjs";
 import { SaveDialog } from "./support/save-dialog.mjs";
 import { HeadlessVisitor, SiteServer } from "./support/site.mjs";
 import { textOf } from "./support/texts.mjs";
-import { measuredBounds, recordTimeRequests, waitForTheMeasure } from "./support/web-time.mjs";
+import { recordTimeRequests, waitForTheMeasure } from "./support/web-time.mjs";
 
 // A zone with summer time, whose changes the leads cross.
 const timeZone = "Europe/Berlin";
@@ -193,8 +193,7 @@ describe("the line written, for each choice", () => {
   }
 
   test("from the web's time, three hours ahead of the device's: counted on the web's clock", async () => {
-    const host = await ClockHost.start(visitor.home.authority, { dateOffset: 3 * 3600 * 1000 });
-    try {
+    await withClockHost(visitor.home.authority, { dateOffset: 3 * 3600 * 1000 }, async (host) => {
       const page = await openPage(host.url);
       await page.waitForSelector("#write-web-time:not([hidden])", { timeout: 10000 });
       const clicked = Date.now();
@@ -214,9 +213,7 @@ describe("the line written, for each choice", () => {
       );
       assert.ok(left.includes(countdown), countdown);
       await page.close();
-    } finally {
-      await host.stop();
-    }
+    });
   });
 });
 
@@ -224,11 +221,9 @@ describe("the line written, for each choice", () => {
 describe("on the web's time, measured", () => {
   test('"Switch the camera on now." said at the moment that the line holds, on the host\'s clock', async () => {
     const offset = 2437;
-    const host = await ClockHost.start(visitor.home.authority, { dateOffset: offset });
-    try {
+    await withClockHost(visitor.home.authority, { dateOffset: offset }, async (host) => {
       const measured = await openPage(host.url, { before: recordTimeRequests });
-      await waitForTheMeasure(measured);
-      const { error } = await measuredBounds(measured);
+      const { error } = await waitForTheMeasure(measured);
       assert.ok(error <= 100, `known to ${error} ms`);
       const clicked = Date.now();
       const { file } = await writeAhead(measured, 30, "write-web-time");
@@ -239,9 +234,7 @@ describe("on the web's time, measured", () => {
       const early = moment - (saidAt + offset);
       assert.ok(early <= error && -early <= 100 + error, `said ${-early} ms after the moment`);
       await measured.close();
-    } finally {
-      await host.stop();
-    }
+    });
   });
 });
 

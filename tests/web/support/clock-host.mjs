@@ -86,3 +86,13 @@ export class ClockHost {
     await once(this.server, "close");
   }
 }
+
+// Runs use with a host of the test's own, started with the options given, then stops it.
+export async function withClockHost(authority, options, use) {
+  const host = await ClockHost.start(authority, options);
+  try {
+    return await use(host);
+  } finally {
+    await host.stop();
+  }
+}

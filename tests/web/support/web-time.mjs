@@ -34,8 +34,9 @@ export function timeRequestCount(page) {
 }
 
 // Waits until the page has said what it found, or until its requests have stopped: none in flight
-// and none for 1.5 s, longer than it waits between two. From a file or offline, it asks nothing, and
-// holds no place for what it would say.
+// and none for 1.5 s, longer than it waits between two; then what its answers gave (as
+// measuredBounds below). From a file or offline, it asks nothing, and holds no place for what it
+// would say.
 export async function waitForTheMeasure(page) {
   await page.waitForFunction(
     () => {
@@ -51,6 +52,7 @@ export async function waitForTheMeasure(page) {
     },
     { timeout: 30000, polling: 100 },
   );
+  return measuredBounds(page);
 }
 
 // What the recorded answers tell of the web's time less the page's clock: the intersection of

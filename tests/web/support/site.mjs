@@ -185,11 +185,24 @@ function writeConfiguration(server, root, port, authority, scratch) {
   return configuration;
 }
 
+// libfaketime, which the host preloads to run on a clock of its own. Not through the faketime
+// command: stopped with the host's process group, it would leave its semaphore behind in /dev/shm,
+// and a later faketime given the same process number would then refuse to start.
+function libfaketime() {
+  for (const folder of fs.readdirSync("/usr/lib")) {
+    const library = path.join("/usr/lib", folder, "faketime/libfaketime.so.1");
+    if (fs.existsSync(library)) {
+      return library;
+    }
+  }
+  throw new Error("libfaketime is missing (Debian's faketime package)");
+}
+
 // A host (nginx unless another is named) serving a folder (by default the site) over HTTPS with
 // the authority's certificate, at https://localhost:PORT/ plus the path of the site in the folder.
 export class SiteServer {
-  // With a clock given (faketime's offset, such as "+432" seconds or "-1d"), the host runs with its
-  // clock that far from the machine's, and so does the Date of its answers.
+  // With a clock given (libfaketime's offset, such as "+432" seconds or "-1d"), the host runs with
+  // its clock that far from the machine's, and so does the Date of its answers.
   static async start({
     host = "nginx",
     root = sitePath,
@@ -207,7 +220,7 @@ export class SiteServer {
     }
     let [command, args, environment = {}] = hosts[host]({ root, port, authority, scratch });
     if (clock !== undefined) {
-      [command, args] = ["faketime", ["-f", clock, command, ...args]];
+      environment = { ...environment, LD_PRELOAD: libfaketime(), FAKETIME: clock };
     }
     const process_ = spawn(command, args, {
       env: { ...process.env, ...environment },

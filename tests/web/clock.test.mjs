@@ -293,17 +293,18 @@ describe("the web's time, measured", () => {
     }
   }
 
-  // Answers from a cache among them, which tell nothing; answers too slow to tell seconds.
-  for (const { what, timing, expected } of [
+  // Answers from a cache among them, which tell nothing: the others still tell the offset to a
+  // quarter of a second; answers too slow to tell seconds.
+  for (const { what, timing, toSeconds } of [
     {
       what: "answers from a cache among them tell nothing",
       timing: { out: 5, back: 5, cachedEvery: 2 },
-      expected: { said: offWords("en", 2437, "2 s"), buttons: allButtons },
+      toSeconds: true,
     },
     {
       what: "a round trip of 1.8 s: nothing of seconds said",
       timing: { out: 900, back: 900 },
-      expected: nothingSaid,
+      toSeconds: false,
     },
   ]) {
     test(`${what}, in at most 8 requests and 10 s`, async () => {
@@ -313,7 +314,8 @@ describe("the web's time, measured", () => {
         const measured = await measuredBounds(page);
         assert.ok(measured.requests <= 8 && measured.span <= 10000, JSON.stringify(measured));
         assert.ok(measured.low <= 2437 && 2437 <= measured.high, JSON.stringify(measured));
-        assert.deepEqual(await clockCheck(page), expected);
+        assert.equal(measured.error <= 250, toSeconds, JSON.stringify(measured));
+        assert.deepEqual(await clockCheck(page), expectedCheck(measured));
         await page.close();
       });
     });
@@ -328,12 +330,13 @@ describe("the web's time, measured", () => {
         back: 5,
       },
       async (host) => {
+        // The fourth answer contradicts the three before it: the measure begins again after it.
         const page = await openAndWaitForTheClock(host.url);
-        assert.ok((await timeRequestCount(page)) <= 16);
-        assert.deepEqual(await clockCheck(page), {
-          said: offWords("en", -31_620, "32 s"),
-          buttons: allButtons,
-        });
+        const measured = await measuredBounds(page, { from: 4 });
+        assert.ok(measured.requests <= 8, JSON.stringify(measured));
+        assert.ok(measured.low <= -31_620 && -31_620 <= measured.high, JSON.stringify(measured));
+        assert.ok(measured.error <= 250, JSON.stringify(measured));
+        assert.deepEqual(await clockCheck(page), expectedCheck(measured));
       },
     );
   });
@@ -369,6 +372,7 @@ describe("the web's time, measured", () => {
         const other = await visitor.browser.newPage();
         assert.equal(await page.evaluate(() => document.visibilityState), "hidden");
         await sleep(3000);
+        const beforeShown = await timeRequestCount(page);
         await page.bringToFront();
         await other.close();
         await waitForTheMeasure(page);
@@ -378,10 +382,10 @@ describe("the web's time, measured", () => {
           [],
           "asked while the page was hidden",
         );
-        assert.deepEqual(await clockCheck(page), {
-          said: offWords("en", 2437, "2 s"),
-          buttons: allButtons,
-        });
+        const measured = await measuredBounds(page, { from: beforeShown });
+        assert.ok(measured.low <= 2437 && 2437 <= measured.high, JSON.stringify(measured));
+        assert.ok(measured.error <= 250, JSON.stringify(measured));
+        assert.deepEqual(await clockCheck(page), expectedCheck(measured));
         await page.close();
       },
     );

@@ -58,9 +58,10 @@ export async function waitForTheMeasure(page) {
 // What the recorded answers tell of the web's time less the page's clock: the intersection of
 // every answer's bounds (an answer asked for at t0, received at t2, with the Date D gives
 // D − t2 .. D + 1000 − t0) where it tells something (it came, within 2 s, with a Date, and no Age);
-// the shortest round trip; how many requests went out, and over how long.
-export async function measuredBounds(page) {
-  const requests = await page.evaluate(() => window.timeRequests);
+// the shortest round trip; how many requests went out, and over how long. From the request given
+// (its index) where the page began its measure again then.
+export async function measuredBounds(page, { from = 0 } = {}) {
+  const requests = (await page.evaluate(() => window.timeRequests)).slice(from);
   let low = -Infinity;
   let high = Infinity;
   let shortestRoundTrip = Infinity;

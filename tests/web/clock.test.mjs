@@ -254,9 +254,9 @@ describe("a host's clock against the device's", () => {
 // The measure against a host of the test's own, whose Date is a fraction of a second off the
 // machine's clock, and whose answers are held on their way in and on their way back: the offset
 // that the page's answers give holds the truth, within its error; as narrow as the round trips
-// allow, in at most 8 requests and 10 s; and what the page says of it. Known to a quarter of a
-// second, an offset under half a second is right to the second, and a larger one is said,
-// rounded to the second; known less well, only one beyond a minute is said.
+// allow where it stopped before 8 requests and 10 s; and what the page says of it. Known to a
+// quarter of a second, an offset under half a second is right to the second, and a larger one is
+// said, rounded to the second; known less well, only one beyond a minute is said.
 describe("the web's time, measured", () => {
   for (const offset of [2437, -1620, 180, 65300]) {
     for (const [out, back] of [
@@ -280,8 +280,10 @@ describe("the web's time, measured", () => {
             assert.ok(measured.requests <= 8, `${measured.requests} requests`);
             assert.ok(measured.span <= 10000, `over ${measured.span} ms`);
             assert.ok(measured.low <= offset && offset <= measured.high, JSON.stringify(measured));
-            const roundTrip = out + back;
-            if (roundTrip <= 200) {
+            // As narrow as the round trips allow, unless the measure stopped at its 8th request or
+            // at 10 s: a request sent after 7 s, answered within 2 s, may be followed by a wait of
+            // up to 1 s for the next.
+            if (measured.requests < 8 && measured.span < 7000) {
               const allowed = Math.max(measured.shortestRoundTrip + 50, 100);
               assert.ok(measured.high - measured.low <= allowed, JSON.stringify(measured));
             }

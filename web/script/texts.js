@@ -33,11 +33,14 @@ export function leftToRight(text, elementName = "span") {
 }
 
 // The element, holding the page's text for the key with each placeholder ({file}) replaced by what
-// is given for it: tag.txt, unless given otherwise.
+// is given for it: tag.txt, unless given otherwise. An element given is copied at each place, as a
+// text may name a placeholder twice.
 export function fill(element, key, values = {}) {
   const given = { file: leftToRight("tag.txt"), ...values };
   const parts = language.texts[key].split(/\{(\w+)\}/);
-  element.replaceChildren(...parts.map((part, index) => (index % 2 === 1 ? given[part] : part)));
+  const filled = (part) =>
+    given[part] instanceof Node ? given[part].cloneNode(true) : given[part];
+  element.replaceChildren(...parts.map((part, index) => (index % 2 === 1 ? filled(part) : part)));
   return element;
 }
 

@@ -31,7 +31,7 @@ file(COPY_FILE "${SOURCE}/404.html" "${SITE}/404.html")
 
 # What the service worker stores, and the name of its store: the version and a digest of those
 # files, so that any change to them is a new build, which browsers then install.
-set(STORED_FILES ./ index.html served-texts.json manifest.webmanifest ${ICON_NAMES})
+set(STORED_FILES ./ index.html served-texts.json SHA256SUMS manifest.webmanifest ${ICON_NAMES})
 set(digests "")
 foreach(file IN LISTS STORED_FILES)
     if(NOT file STREQUAL "./")

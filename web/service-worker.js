@@ -2,7 +2,7 @@
 // that the page opens and writes tag.txt with no network; taking over, it deletes the stores of
 // older builds. It answers from the store at once, and the browser, which asks for this script
 // again at each visit, installs a newer build behind it: that build is shown at the next visit.
-// The programs for download and their list are never stored.
+// The programs for download are never stored; their sums are, to check a downloaded file offline.
 "use strict";
 
 // One store for each build and folder: sites in other folders of the same host keep theirs.

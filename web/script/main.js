@@ -16,12 +16,13 @@ import {
   showCountdown,
   startCountdown,
 } from "./countdown.js";
+import { offerFileCheck, showFileCheck } from "./file-check.js";
 import { showFilmClock } from "./film-clock.js";
 import { firstLanguage, offerLanguages, showLanguage } from "./language.js";
 import { chosenLead, offerLeads, showLeads } from "./lead.js";
 import { showOutcome, showOutcomeAgain } from "./outcome.js";
 import { awaitPrograms, listPrograms, showPrograms } from "./programs.js";
-import { keepOffline, linkSiteFiles, served, takeServedTexts } from "./site.js";
+import { keepOffline, linkSiteFiles, publishedSums, served, takeServedTexts } from "./site.js";
 import { loadTagFileComposer, timeOfDayIn } from "./tag-file.js";
 import { measureWebTime } from "./web-time.js";
 import { tagFileOfTheClock, writeTagFile } from "./write.js";
@@ -34,6 +35,7 @@ offerLanguages(() => {
   showOutcomeAgain();
   showCountdown();
   showPrograms();
+  showFileCheck();
   showClockCheck();
 });
 showLanguage(firstLanguage());
@@ -100,19 +102,27 @@ loadTagFileComposer().then(
   },
 );
 
-// Served: the site's files, and once the page has loaded (asked for before the first frame, they
-// would hold it back), the texts that only the site shows, the programs, the service worker and,
-// online, the web's time.
+// Served: the site's files; online, the programs' section from the first frame; and once the page
+// has loaded (asked for before the first frame, they would hold it back), the texts that only the
+// site shows, the programs' sums, the programs (online), a downloaded file's check, the service
+// worker and, online, the web's time. Offline, the sums come from the service worker's store.
 if (served) {
   linkSiteFiles();
-  awaitPrograms();
+  // The footer keeps out of sight until what comes in above it has come, so that it never moves.
+  document.documentElement.classList.add("listing");
   const online = navigator.onLine;
   if (online) {
+    awaitPrograms();
     awaitWebTime();
   }
   window.addEventListener("load", () => {
     const servedTexts = takeServedTexts();
-    listPrograms(servedTexts).catch(() => {});
+    const sums = publishedSums();
+    const listed = online ? listPrograms(sums, servedTexts) : Promise.resolve();
+    Promise.all([sums, servedTexts, listed])
+      .then(([published]) => offerFileCheck(published))
+      .catch(() => {})
+      .finally(() => document.documentElement.classList.remove("listing"));
     keepOffline();
     if (online) {
       measureWebTime((measured) => servedTexts.then(() => knowWebTime(measured)));

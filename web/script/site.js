@@ -22,12 +22,24 @@ export function keepOffline() {
   navigator.serviceWorker?.register("service-worker.js").catch(() => {});
 }
 
-// The texts that only the served site shows, once the page has loaded (the clock's words, the
-// programs' list): served beside the page, and stored with it for offline use.
-export async function takeServedTexts() {
-  const response = await fetch("served-texts.json", { cache: "no-cache" });
+// A file served beside the page, from the host or offline from the service worker's store; it
+// fails where neither has it.
+async function fetchServed(name) {
+  const response = await fetch(name, { cache: "no-cache" });
   if (!response.ok) {
-    throw new Error(`served-texts.json: ${response.status}`);
+    throw new Error(`${name}: ${response.status}`);
   }
-  addTexts(await response.json());
+  return response;
+}
+
+// The texts that only the served site shows, once the page has loaded (the clock's words, the
+// programs' list, the file check): served beside the page, and stored with it for offline use.
+export async function takeServedTexts() {
+  addTexts(await (await fetchServed("served-texts.json")).json());
+}
+
+// The SHA-256 of each file that the site publishes, by name, as its SHA256SUMS gives them.
+export async function publishedSums() {
+  const lines = (await (await fetchServed("SHA256SUMS")).text()).trim().split("\n");
+  return new Map(lines.map((line) => line.split("  ").reverse()));
 }

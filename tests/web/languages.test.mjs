@@ -158,15 +158,31 @@ describe("each language, as the browser's first", () => {
       const downloads = scratchFolder("downloads");
       try {
         const page = await open(browser, server.url, { width: 320, height: 640 });
-        await page.waitForSelector("#downloads:not([hidden])", { timeout: 10000 });
+        await page.waitForSelector("#file-check:not([hidden])", { timeout: 10000 });
         assert.deepEqual(await shownTexts(page), expectedTexts(tag));
-        const programs = await page.evaluate(() => ({
-          heading: document.querySelector("#downloads h2").textContent,
-          advice: document.querySelector("#downloads p").textContent,
-        }));
+        const programs = await page.evaluate(() => {
+          const text = (selector) => document.querySelector(selector).textContent;
+          return {
+            heading: text("#downloads h2"),
+            advice: text("#downloads p"),
+            unsigned: text("#unsigned"),
+            windowsSays: [...document.querySelectorAll("#windows-says > *")].map(
+              (element) => element.textContent,
+            ),
+            fileCheck: [text("#file-check label"), text("#file-check-how")],
+          };
+        });
         assert.deepEqual(programs, {
           heading: textOf(tag, "programs"),
           advice: textOf(tag, "programsAdvice"),
+          unsigned: textOf(tag, "unsigned", { program: "zorv.exe" }),
+          windowsSays: [
+            textOf(tag, "windowsSays"),
+            textOf(tag, "windowsKeep", { program: "zorv.exe" }),
+            textOf(tag, "windowsRun"),
+            textOf(tag, "windowsCard"),
+          ],
+          fileCheck: [textOf(tag, "checkFile"), textOf(tag, "checkFileHow")],
         });
         const listed = await page.evaluate(new Function(listedDownloadsScript));
         assert.deepEqual(

@@ -3,12 +3,15 @@
 // and after each outcome, in the light scheme and the dark. Performance moves with the machine's
 // load: bench/run measures it.
 import assert from "node:assert/strict";
+import fs from "node:fs";
 import { after, before, describe, test } from "node:test";
 import { axeViolations } from "./support/axe.mjs";
-import { startHeadlessChromium } from "./support/browsers.mjs";
+import { scratchFolder, startHeadlessChromium } from "./support/browsers.mjs";
+import { checkEachFile, checkThroughPuppeteer, filesToCheck } from "./support/file-check.mjs";
+import { drawnOutside } from "./support/layout.mjs";
 import { beyondTheLastYear, fixClock } from "./support/moments.mjs";
 import { lighthouseReport } from "./support/lighthouse.mjs";
-import { SiteServer, TrustingHome } from "./support/site.mjs";
+import { SiteServer, TrustingHome, programsInPlaceSelector } from "./support/site.mjs";
 
 let home; // Chromium's, trusting the tests' authority
 let server;
@@ -84,7 +87,7 @@ describe("axe-core", () => {
         const page = await browser.newPage();
         await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
         await page.goto(server.url);
-        await page.waitForSelector("#downloads:not([hidden])", { timeout: 10000 });
+        await page.waitForSelector(programsInPlaceSelector, { timeout: 10000 });
         await bringAbout(page);
         if (outcome !== "nothing yet") {
           await page.click("#write");
@@ -96,5 +99,60 @@ describe("axe-core", () => {
         await page.close();
       });
     }
+  }
+});
+
+// Each answer of a downloaded file's check shown, with what Windows says opened: no violation; and
+// in Arabic and Japanese at a phone's width, nothing drawn outside the page.
+describe("a downloaded file's check", () => {
+  let browser;
+  let files;
+
+  before(async () => {
+    browser = await startHeadlessChromium({ HOME: home.path });
+    files = scratchFolder("checked");
+  });
+
+  after(async () => {
+    await browser?.close();
+    fs.rmSync(files, { recursive: true, force: true });
+  });
+
+  // One case of each answer.
+  const answers = (cases) =>
+    cases.filter(({ what }) =>
+      [
+        "zorv.exe, under another name",
+        "zorv.exe with one byte changed",
+        "an empty file",
+        "a file of 65 MiB",
+      ].includes(what),
+    );
+
+  for (const [tag, width] of [
+    ["en", 800],
+    ["ar", 320],
+    ["ja", 320],
+  ]) {
+    test(`${tag}, ${width} pixels wide: each answer clean, and within the page`, async (t) => {
+      const page = await browser.newPage();
+      await page.setViewport({ width, height: 640 });
+      await page.goto(server.url);
+      await page.select("#language", tag);
+      await page.waitForSelector("#file-check:not([hidden])", { timeout: 10000 });
+      await page.click("#windows-says summary");
+      const said = await checkEachFile(
+        checkThroughPuppeteer(page),
+        answers(filesToCheck(files)),
+        tag,
+        async (what) => {
+          assert.deepEqual(await axeViolations(page), [], what);
+          assert.deepEqual(await drawnOutside(page), [], what);
+        },
+      );
+      assert.equal(said.length, 4);
+      said.forEach((line) => t.diagnostic(line));
+      await page.close();
+    });
   }
 });

@@ -12,12 +12,15 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { outcomeLines, scratchFolder, startChromium } from "./support/browsers.mjs";
 import { Card } from "./support/card.mjs";
 import { VirtualDisplay } from "./support/display.mjs";
+import { checkEachFile, checkThroughPuppeteer, filesToCheck } from "./support/file-check.mjs";
 import { tagLinesBetween } from "./support/moments.mjs";
 import { SaveDialog } from "./support/save-dialog.mjs";
 import {
   TrustingHome,
   expectedDownloads,
   openSite,
+  programsInPlaceSelector,
+  programsUnavailableScript,
   sitePath,
   storeBuildOf,
   visitsAcrossANewerBuild,
@@ -25,6 +28,7 @@ import {
   waitForStore,
   withServer,
 } from "./support/site.mjs";
+import { textOf } from "./support/texts.mjs";
 
 const timeZone = Intl.DateTimeFormat().resolvedOptions().timeZone;
 
@@ -55,6 +59,11 @@ async function expectWrittenThroughDialog(page, file) {
   const lines = await outcomeLines(page);
   assert.equal(lines[0], "tag file created. content:");
   assert.equal(fs.readFileSync(file, "latin1"), `${lines[1]}\r\n`);
+}
+
+async function programsUnavailable(page) {
+  await page.waitForSelector(programsInPlaceSelector, { timeout: 10000 });
+  return page.evaluate(new Function(programsUnavailableScript));
 }
 
 function fetchBytes(url) {
@@ -145,6 +154,7 @@ test("offline: once visited, it opens from its address with the server stopped, 
         "",
         "index.html",
         "served-texts.json",
+        "SHA256SUMS",
         "manifest.webmanifest",
         "favicon.ico",
         "icon-192.png",
@@ -158,8 +168,8 @@ test("offline: once visited, it opens from its address with the server stopped, 
 
     const page = await openSite(browser, url);
     await expectWrittenThroughDialog(page, path.join(folder, "tag.txt"));
-    // The programs' list cannot be read: it is left out.
-    assert.equal(await page.$eval("#downloads", (section) => section.hidden), true);
+    // The programs cannot be listed: the page says so in the list's place.
+    assert.equal(await programsUnavailable(page), textOf("en", "programsUnavailable"));
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });
   }
@@ -187,7 +197,7 @@ describe("on the other servers", () => {
 
         const page = await openSite(browser, url);
         await expectWrittenThroughDialog(page, path.join(folder, "tag.txt"));
-        assert.equal(await page.$eval("#downloads", (section) => section.hidden), true);
+        assert.equal(await programsUnavailable(page), textOf("en", "programsUnavailable"));
         await page.close();
       } finally {
         fs.rmSync(folder, { recursive: true, force: true });
@@ -299,5 +309,79 @@ test("on a phone's width: laid out in 320 pixels, the programs' list included", 
     }));
     assert.equal(layout.width, 320, "not laid out in the phone's width");
     assert.ok(layout.contentWidth <= 320 && layout.button <= 320, JSON.stringify(layout));
+  });
+});
+
+// A downloaded file checked on the page, on the site that nginx serves: chosen through the
+// chooser, or dropped onto it; and, once the site has been visited, offline.
+describe("a downloaded file, checked on the page", () => {
+  let files;
+
+  before(() => {
+    files = scratchFolder("checked");
+  });
+
+  after(() => fs.rmSync(files, { recursive: true, force: true }));
+
+  async function openWithTheCheck(url) {
+    const page = await openSite(browser, url);
+    await page.waitForSelector("#file-check:not([hidden])", { timeout: 10000 });
+    return page;
+  }
+
+  test("chosen: each program and the zip known by content, under any name; the others said so", async (t) => {
+    await withServer({ authority: home.authority }, async (server) => {
+      const page = await openWithTheCheck(server.url);
+      for (const said of await checkEachFile(checkThroughPuppeteer(page), filesToCheck(files))) {
+        t.diagnostic(said);
+      }
+      await page.close();
+    });
+  });
+
+  test("dropped onto the chooser: known by content", async () => {
+    await withServer({ authority: home.authority }, async (server) => {
+      const page = await openWithTheCheck(server.url);
+      const bytes = fs.readFileSync(path.join(process.env.ZORV_KIT_FOLDER, "zorv-linux"));
+      await page.evaluate((base64) => {
+        const transfer = new DataTransfer();
+        const content = Uint8Array.from(atob(base64), (character) => character.charCodeAt(0));
+        transfer.items.add(new File([content], "zorv-linux (1)"));
+        const drop = new DragEvent("drop", {
+          dataTransfer: transfer,
+          bubbles: true,
+          cancelable: true,
+        });
+        document.getElementById("checked-file").dispatchEvent(drop);
+      }, bytes.toString("base64"));
+      const expected = [
+        textOf("en", "fileIs", { name: "zorv-linux", version: process.env.ZORV_VERSION }),
+      ];
+      await page.waitForFunction(
+        (said) =>
+          [...document.querySelectorAll("#file-said p")].map((p) => p.textContent).join("\n") ===
+          said,
+        { timeout: 10000 },
+        expected.join("\n"),
+      );
+      await page.close();
+    });
+  });
+
+  test("offline once visited: the programs are not listed, and a file is checked as online", async () => {
+    let url;
+    await withServer({ authority: home.authority }, async (server) => {
+      url = server.url;
+      const visit = await openWithTheCheck(url);
+      await waitForStore(visit);
+      await visit.close();
+    });
+    const page = await browser.newPage();
+    await page.setOfflineMode(true);
+    await page.goto(url);
+    await page.waitForSelector("#file-check:not([hidden])", { timeout: 10000 });
+    assert.equal(await page.$eval("#downloads", (section) => section.hidden), true);
+    await checkEachFile(checkThroughPuppeteer(page), filesToCheck(files));
+    await page.close();
   });
 });

@@ -7,10 +7,13 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { outcomeLines, scratchFolder, startFirefox, takeDownload } from "./support/browsers.mjs";
+import { checkEachFile, checkThroughPuppeteer, filesToCheck } from "./support/file-check.mjs";
 import {
   TestAuthority,
   expectedDownloads,
   openSite,
+  programsInPlaceSelector,
+  programsUnavailableScript,
   sitePath,
   storeBuildOf,
   visitsAcrossANewerBuild,
@@ -18,6 +21,7 @@ import {
   waitForStore,
   withServer,
 } from "./support/site.mjs";
+import { textOf } from "./support/texts.mjs";
 
 let authority;
 let scratch;
@@ -78,7 +82,11 @@ test("served, then offline: downloads tag.txt, lists the programs, and again wit
     });
     const page = await openSite(browser, url);
     assertDownloaded(await download(page));
-    assert.equal(await page.$eval("#downloads", (section) => section.hidden), true);
+    await page.waitForSelector(programsInPlaceSelector, { timeout: 10000 });
+    assert.equal(
+      await page.evaluate(new Function(programsUnavailableScript)),
+      textOf("en", "programsUnavailable"),
+    );
     t.diagnostic(`Firefox ${await browser.version()}`);
   });
 });
@@ -119,5 +127,25 @@ test("without service workers, as in a private window: works online as before", 
       assert.equal((await waitForDownloads(page)).length, 4);
       assertDownloaded(await download(page));
     });
+  });
+});
+
+test("a downloaded file checked on the page: each program and the zip known by content under any name, the others said so; the same with the server stopped", async (t) => {
+  const files = path.join(scratch, "checked");
+  await withFirefox({}, async (browser) => {
+    let url;
+    await withServer({ authority }, async (server) => {
+      url = server.url;
+      const page = await openSite(browser, url);
+      await page.waitForSelector("#file-check:not([hidden])", { timeout: 10000 });
+      for (const said of await checkEachFile(checkThroughPuppeteer(page), filesToCheck(files))) {
+        t.diagnostic(said);
+      }
+      await waitForStore(page);
+      await page.close();
+    });
+    const page = await openSite(browser, url);
+    await page.waitForSelector("#file-check:not([hidden])", { timeout: 10000 });
+    await checkEachFile(checkThroughPuppeteer(page), filesToCheck(files));
   });
 });

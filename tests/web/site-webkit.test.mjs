@@ -8,15 +8,19 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { scratchFolder, takeDownload } from "./support/browsers.mjs";
 import { VirtualDisplay } from "./support/display.mjs";
+import { checkEachFile, filesToCheck } from "./support/file-check.mjs";
 import {
   TestAuthority,
   expectedDownloads,
   listedDownloadsScript,
   makeNewerSite,
+  programsInPlaceSelector,
+  programsUnavailableScript,
   sitePath,
   storeBuildOf,
   withServer,
 } from "./support/site.mjs";
+import { textOf } from "./support/texts.mjs";
 import { WebKit } from "./support/webdriver.mjs";
 
 let display;
@@ -72,8 +76,18 @@ async function waitForStore(webKit, name) {
 }
 
 async function waitForDownloads(webKit) {
-  await webKit.waitUntil("return !document.getElementById('downloads').hidden");
+  await webKit.waitUntil(`return document.querySelector("${programsInPlaceSelector}") !== null`);
   return webKit.run(listedDownloadsScript);
+}
+
+// The check as a user makes it: the file chosen through the page's chooser.
+async function checkThroughWebDriver(webKit) {
+  await webKit.waitUntil("return !document.getElementById('file-check').hidden");
+  const chooser = await webKit.element("#checked-file");
+  return {
+    choose: (file) => webKit.sessionCommand("POST", `/element/${chooser}/value`, { text: file }),
+    run: (script) => webKit.run(script),
+  };
 }
 
 async function download(webKit) {
@@ -102,7 +116,8 @@ test("served, then offline: downloads tag.txt, lists the programs, and again wit
     });
     await openSite(webKit, url);
     await download(webKit);
-    assert.equal(await webKit.run("return document.getElementById('downloads').hidden"), true);
+    await waitForDownloads(webKit);
+    assert.equal(await webKit.run(programsUnavailableScript), textOf("en", "programsUnavailable"));
     t.diagnostic(webKit.version);
   });
 });
@@ -147,5 +162,25 @@ test("under a sub-path: the page, its worker and its links stay in the site's fo
       );
       await download(webKit);
     });
+  });
+});
+
+test("a downloaded file checked on the page: each program and the zip known by content under any name, the others said so; the same with the server stopped", async (t) => {
+  const files = path.join(scratch, "checked");
+  await withWebKit(async (webKit) => {
+    let url;
+    await withServer({ authority }, async (server) => {
+      url = server.url;
+      await openSite(webKit, url);
+      for (const said of await checkEachFile(
+        await checkThroughWebDriver(webKit),
+        filesToCheck(files),
+      )) {
+        t.diagnostic(said);
+      }
+      await waitForStore(webKit, `zorv ${storeBuildOf(sitePath)} ${url}`);
+    });
+    await openSite(webKit, url);
+    await checkEachFile(await checkThroughWebDriver(webKit), filesToCheck(files));
   });
 });

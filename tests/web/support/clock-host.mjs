@@ -3,7 +3,8 @@
 // clock by a fraction of a second, or move between answers. It answers the page's time requests
 // (HEAD manifest.webmanifest) that way, each held a while on its way in (before the host reads its
 // clock) and on its way back, some as a cache would (with an Age, and the Date of an older
-// answer); and it lists the requests it got.
+// answer); it may hold the answer for a file of the site a while, or answer it with a 404; and it
+// lists the requests it got.
 import { once } from "node:events";
 import fs from "node:fs";
 import https from "node:https";
@@ -23,9 +24,13 @@ export class ClockHost {
   // dateOffset: how far the Date it sends is from the machine's clock, in milliseconds (null: no
   // Date), or a function that gives it for the time request's number (from 1); out and back:
   // how long a time request is held on its way in and on its way back, in milliseconds; cachedEvery:
-  // every how many time requests one is answered as a cache would, a minute old.
-  static async start(authority, { dateOffset = 0, out = 0, back = 0, cachedEvery } = {}) {
-    const host = new ClockHost({ dateOffset, out, back, cachedEvery });
+  // every how many time requests one is answered as a cache would, a minute old; held: how long
+  // the answer for each file named is held, in milliseconds; missing: the files answered with 404.
+  static async start(
+    authority,
+    { dateOffset = 0, out = 0, back = 0, cachedEvery, held = {}, missing = [] } = {},
+  ) {
+    const host = new ClockHost({ dateOffset, out, back, cachedEvery, held, missing });
     host.server = https.createServer(
       {
         cert: fs.readFileSync(authority.serverCertificate),
@@ -68,14 +73,16 @@ export class ClockHost {
     if (timeRequest) {
       await sleep(this.back);
     }
+    await sleep(this.held[name] ?? 0);
     const file = path.join(sitePath, name);
-    if (name.includes("/") || !fs.existsSync(file)) {
+    if (name.includes("/") || !fs.existsSync(file) || this.missing.includes(name)) {
       response.writeHead(404).end();
       return;
     }
     response.writeHead(200, {
       "Content-Type": types[path.extname(name)] ?? "application/octet-stream",
       "Cache-Control": "no-cache",
+      "Content-Length": fs.statSync(file).size,
     });
     response.end(request.method === "HEAD" ? undefined : fs.readFileSync(file));
   }

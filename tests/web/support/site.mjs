@@ -313,10 +313,20 @@ export async function waitForOnlyStore(page, name) {
   );
 }
 
+// Served online, the programs' section shows from the first frame, its items' places held; it is
+// in place once they are listed, or said to be out of reach: what Windows says shows then.
+export const programsInPlaceSelector = "#windows-says:not([hidden])";
+
 export async function waitForDownloads(page) {
-  await page.waitForSelector("#downloads:not([hidden])", { timeout: 10000 });
+  await page.waitForSelector(programsInPlaceSelector, { timeout: 10000 });
   return page.evaluate(new Function(listedDownloadsScript));
 }
+
+// What the page says in the list's place where the programs cannot be listed; null where it says
+// nothing there.
+export const programsUnavailableScript =
+  "const said = document.getElementById('programs-unavailable');" +
+  "return said.hidden ? null : said.textContent;";
 
 // In a browser that puppeteer drives, with the site served from a folder of the scratch folder:
 // a first visit fills the store; then a newer build (its footer the one given) is served in the
@@ -401,7 +411,7 @@ export function expectedDownloads(tag = "en") {
 
 // The list's lines as a page shows them, run in the page: its items' text, and their links.
 export const listedDownloadsScript =
-  "return [...document.querySelectorAll('#downloads:not([hidden]) li')]" +
+  "return [...document.querySelectorAll('#programs:not([hidden]) li')]" +
   ".map((item) => [item.textContent, item.querySelector('a').href])";
 
 // The store that the site's service worker fills, by its build (its name less the site's address).

@@ -31,7 +31,7 @@ for (const language of languages) {
   const page = await browser.newPage();
   await page.goto(server.url);
   await page.waitForSelector("#write:not([hidden])");
-  await page.waitForSelector("#downloads:not([hidden])");
+  await page.waitForSelector("#file-check:not([hidden])");
   const shown = await page.evaluate(() => document.documentElement.outerHTML);
   await browser.close();
   fs.mkdirSync(path.join(root, `floor-${language}`));

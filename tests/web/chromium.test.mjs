@@ -218,9 +218,7 @@ describe("at a fixed moment", () => {
     const page = await openPage();
     await page.evaluate(fixClock, beyondTheLastYear);
     await page.click("#write");
-    assert.deepEqual(await waitForOutcome(page), [
-      "The clock reads a year beyond 9999, which the tag line cannot hold.",
-    ]);
+    assert.deepEqual(await waitForOutcome(page), ["This device's clock is past the year 9999."]);
     assert.equal(dialog.find(), undefined);
   });
 });

@@ -1,7 +1,7 @@
 // The programs' section of the served page, in headless Chromium, on a host of the test's own that
 // holds SHA256SUMS back or has none: online, its heading, advice and word on Windows are drawn
 // from the first frame with the places of the items held, and the items fill them with nothing
-// moving; where the list cannot be had, it says so in its place; from a file, neither the programs
+// moving and none of them larger than the largest paint of the first frame; where the list cannot be had, it says so in its place; from a file, neither the programs
 // nor the file check are offered.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
@@ -26,7 +26,8 @@ before(async () => {
 after(() => visitor?.stop());
 
 // Run in the page before its script: the language given, remembered as chosen; the layout shifts
-// summed; and the section as the page's script leaves it, before anything has loaded.
+// summed; the largest paints, each with whether it is in the list; and the section as the page's
+// script leaves it, before anything has loaded.
 function watchTheSection(tag) {
   localStorage.setItem("zorv language", tag);
   window.shifted = 0;
@@ -35,6 +36,12 @@ function watchTheSection(tag) {
       window.shifted += entry.value;
     }
   }).observe({ type: "layout-shift", buffered: true });
+  window.largestPaints = [];
+  new PerformanceObserver((entries) => {
+    for (const entry of entries.getEntries()) {
+      window.largestPaints.push(entry.element?.closest("#programs") ? "an item" : "before it");
+    }
+  }).observe({ type: "largest-contentful-paint", buffered: true });
   document.addEventListener("DOMContentLoaded", () => {
     window.firstFrame = sectionShown();
   });
@@ -59,10 +66,11 @@ function sectionShown() {
 }
 
 for (const tag of ["en", "ar", "ja"]) {
-  test(`${tag}: drawn from the first frame, the items' places held, then filled with nothing moving`, async () => {
+  test(`${tag}: drawn from the first frame, the items' places held, then filled with nothing moving, none the largest paint`, async () => {
     await withClockHost(visitor.home.authority, { held: { SHA256SUMS: 2000 } }, async (host) => {
       const page = await visitor.browser.newPage();
-      await page.setViewport({ width: 360, height: 640 });
+      // A phone, as Lighthouse's is.
+      await page.setViewport({ width: 412, height: 823, deviceScaleFactor: 1.75, isMobile: true });
       await page.evaluateOnNewDocument(
         `${sectionShown};(${watchTheSection})(${JSON.stringify(tag)})`,
       );
@@ -90,6 +98,11 @@ for (const tag of ["en", "ar", "ja"]) {
       );
       await page.waitForSelector("#file-check:not([hidden])");
       assert.equal(await page.evaluate(() => window.shifted), 0);
+      // The largest paint is in the first frame: no item of the list, which comes later, is larger.
+      assert.deepEqual(
+        new Set(await page.evaluate(() => window.largestPaints)),
+        new Set(["before it"]),
+      );
       assert.equal((await page.evaluate(sectionShown)).footer, true);
       await page.close();
     });

@@ -35,12 +35,12 @@ async function check(file) {
   }
   say(["checking", { name: leftToRight(file.name) }]);
   const sum = await sha256Of(file).catch(() => undefined);
-  const [published] = [...publishedSums].find(([, publishedSum]) => publishedSum === sum) ?? [];
-  // "zorv 1.7.1" reads as one run left to right in any page: the version is not set apart.
-  const version = { version: ZORV_VERSION };
   if (checkNumber !== checks) {
     return;
   }
+  const [published] = [...publishedSums].find(([, publishedSum]) => publishedSum === sum) ?? [];
+  // "zorv 1.7.1" reads as one run left to right in any page: the version is not set apart.
+  const version = { version: ZORV_VERSION };
   if (sum === undefined) {
     say(["fileUnreadable"]);
   } else if (published !== undefined) {

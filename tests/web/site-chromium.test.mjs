@@ -312,6 +312,30 @@ test("on a phone's width: laid out in 320 pixels, the programs' list included", 
   });
 });
 
+// At a desktop's size, in a window with the scrollbars of the desktop's own (which take room, as
+// a headless browser's do not), nothing moves as the programs' list and the file check come in,
+// though the page then grows taller than the window.
+test("at a desktop's size, nothing moves as the list comes in and the page grows a scrollbar", async () => {
+  await withServer({ authority: home.authority }, async (server) => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1350, height: 940 });
+    await page.evaluateOnNewDocument(() => {
+      window.shifts = [];
+      new PerformanceObserver((entries) => {
+        window.shifts.push(...entries.getEntries().map((entry) => entry.value));
+      }).observe({ type: "layout-shift", buffered: true });
+    });
+    await page.goto(server.url);
+    await page.waitForSelector("#file-check:not([hidden])", { timeout: 10000 });
+    assert.ok(
+      await page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight),
+      "the page is not taller than the window",
+    );
+    assert.deepEqual(await page.evaluate(() => window.shifts), []);
+    await page.close();
+  });
+});
+
 // A downloaded file checked on the page, on the site that nginx serves: chosen through the
 // chooser, or dropped onto it; and, once the site has been visited, offline.
 describe("a downloaded file, checked on the page", () => {

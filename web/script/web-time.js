@@ -13,7 +13,8 @@ import {
 const mostRequests = 8;
 const longest = 10000;
 const slowest = 2000;
-// After an answer that tells nothing, the host is given a moment before the next request.
+// After an answer that tells nothing, while none has told anything yet, the host is given a moment
+// before the next request; once one has, the next is timed by the bounds.
 const pause = 1000;
 
 const sleep = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));

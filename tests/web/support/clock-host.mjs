@@ -20,7 +20,7 @@ const types = {
   ".ico": "image/x-icon",
 };
 
-export class ClockHost {
+class ClockHost {
   // dateOffset: how far the Date it sends is from the machine's clock, in milliseconds (null: no
   // Date), or a function that gives it for the time request's number (from 1); out and back:
   // how long a time request is held on its way in and on its way back, in milliseconds; cachedEvery:

@@ -55,7 +55,7 @@ export function filesToCheck(folder) {
 
 // Run in the page before a file is chosen: records when the chooser changes and when the page
 // says something of the file, on the page's clock.
-export const watchTheCheckScript = `
+const watchTheCheckScript = `
   window.fileCheck = { chosen: undefined, said: [] };
   document.getElementById("checked-file").addEventListener("change", () => {
     window.fileCheck.chosen = performance.now();
@@ -65,16 +65,16 @@ export const watchTheCheckScript = `
 `;
 
 // What the page says of the file: its paragraphs.
-export const saidScript = `return [...document.querySelectorAll("#file-said p")].map((p) => p.textContent);`;
+const saidScript = `return [...document.querySelectorAll("#file-said p")].map((p) => p.textContent);`;
 
 // How many requests the page has made, as its resource timing lists them, leaving aside its
 // measure of the web's time (HEAD manifest.webmanifest), which goes on for a while after load.
-export const requestCountScript = `return performance
+const requestCountScript = `return performance
   .getEntriesByType("resource")
   .filter((entry) => !entry.name.endsWith("/manifest.webmanifest")).length;`;
 
 // Checks each case's file on the page in the language given, through the browser's own way of
-// choosing a file (choose(file)) and of running a script in the page (run(script, args)): what the
+// choosing a file (choose(file)) and of running a script in the page (run(script)): what the
 // page says of each is its text, a file too large is answered within a second, and no request
 // goes out meanwhile; with each answer shown, whenShown(what) is run. What was said, for the
 // test's diagnostics.

@@ -4,6 +4,9 @@
 //   (as a phone) in Arabic and Japanese, beside the floor page's in that language: the served page
 //   as its script leaves it once the programs' list is shown, with nothing to run; the page and its
 //   floor alternate, run by run;
+// - each long task of the page's main thread with the processor slowed four times, and what ran in
+//   it, and the page's script time in all until it is quiet (bench/page-tasks.mjs), in the same
+//   three languages, the load of median script time of three;
 // - the time from navigation to the button being ready (the module compiled), the median of 20:
 //   online, each visit in a fresh profile (no service worker yet), and offline, with the server
 //   stopped, the page coming from the service worker's store.
@@ -14,6 +17,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { scratchFolder, startHeadlessChromium } from "../tests/web/support/browsers.mjs";
 import { lighthouseReport } from "../tests/web/support/lighthouse.mjs";
+import { ScriptSources, describeTask, pageTasks } from "./page-tasks.mjs";
 import { SiteServer, TrustingHome, sitePath } from "../tests/web/support/site.mjs";
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -70,6 +74,23 @@ for (const [formFactor, language] of [
   }
 }
 
+const sources = new ScriptSources(
+  path.join(sitePath, "index.html"),
+  path.join(process.env.ZORV_SOURCE_FOLDER, "build/web/web/page.js"),
+  process.env.ZORV_SOURCE_FOLDER,
+);
+const taskRows = [];
+for (const language of languages) {
+  const loads = [];
+  for (let load = 0; load < 3; ++load) {
+    loads.push(await pageTasks(server.url, language, { HOME: home.path }, sources));
+  }
+  const { longTasks, scriptTime } = loads.sort((a, b) => a.scriptTime - b.scriptTime)[1];
+  const listed = longTasks.map(describeTask).join("<br>") || "none";
+  const counts = loads.map((load) => load.longTasks.length).join(", ");
+  taskRows.push(`| ${language} | ${scriptTime.toFixed(0)} ms | ${counts} | ${listed} |`);
+}
+
 // The moment the button shows, on the page's clock (from the start of navigation).
 function recordButtonReady() {
   new MutationObserver((changes, observer) => {
@@ -118,6 +139,14 @@ console.log(`Lighthouse ${lighthouseVersion} against the served site, with ${ver
 | | performance | first contentful paint | largest contentful paint | total blocking time | cumulative layout shift |
 |---|---|---|---|---|---|
 ${rows.join("\n")}
+
+The page's main thread with the processor slowed four times, from navigation until quiet, in
+${version}: its script time in all and each task over 50 ms, with what ran in it (the load of
+median script time of three; the long tasks of each load counted):
+
+| | script time | long tasks in each load | the long tasks of the median load |
+|---|---|---|---|
+${taskRows.join("\n")}
 
 From navigation to the button being ready, in ${version}, headless, the median of 20:
 

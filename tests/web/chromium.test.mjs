@@ -82,8 +82,12 @@ describe("onto a FAT32 card", () => {
         assert.equal(lines.length, 2, lines.join("\n"));
         assert.equal(lines[0], "tag file created. content:");
         assert.ok(possibleLines.includes(lines[1]), `${lines[1]} is none of ${possibleLines}`);
-        // Nothing but the page itself was asked for, and nothing went wrong in it.
-        assert.deepEqual(page.requests, [pageUrl]);
+        // Nothing but the page itself was asked for (its worker is a data: address that it holds),
+        // and nothing went wrong in it.
+        assert.deepEqual(
+          page.requests.filter((url) => !url.startsWith("data:")),
+          [pageUrl],
+        );
         assert.deepEqual(page.errors, []);
 
         await card.unmount();

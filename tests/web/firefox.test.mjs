@@ -71,9 +71,10 @@ for (const region of systemRegions) {
       assert.equal(lines[2], "Move tag.txt from your downloads to the top folder of the card.");
       const file = await takeDownload(downloads, "tag.txt");
       assert.equal(file.toString("latin1"), `${lines[1]}\r\n`);
-      // Firefox reports what goes over a network, not the page's own file or its download.
+      // Nothing goes over a network: not the page's own file, its download, or its worker, a data:
+      // address that it holds.
       assert.deepEqual(
-        page.requests.filter((url) => url !== pageUrl && !url.startsWith("blob:")),
+        page.requests.filter((url) => url !== pageUrl && !/^(blob|data):/.test(url)),
         [],
       );
     });

@@ -43,9 +43,11 @@ test("lets in its inline script and style, by their hashes, the module, and its 
   assert.deepEqual(directives["script-src"], [hashSource(scripts[0]), "'wasm-unsafe-eval'"]);
   assert.deepEqual(directives["style-src"], [hashSource(styles[0])]);
   // Served: the downloads' list, the icons, the manifest and the service worker, from its origin.
-  for (const directive of ["connect-src", "img-src", "manifest-src", "worker-src"]) {
+  for (const directive of ["connect-src", "img-src", "manifest-src"]) {
     assert.deepEqual(directives[directive], ["'self'"], directive);
   }
+  // And the worker that finds the regional time separator, which the page holds as a data: URL.
+  assert.deepEqual(directives["worker-src"], ["'self'", "data:"]);
   assert.deepEqual(Object.keys(directives).sort(), [
     "base-uri",
     "connect-src",

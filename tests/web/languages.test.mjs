@@ -69,7 +69,7 @@ async function open(browser, url, viewport) {
   await page.evaluateOnNewDocument(() => {
     const look = () => {
       const heading = document.querySelector("h1");
-      if (heading === null || getComputedStyle(heading).visibility !== "visible") {
+      if (heading === null || !heading.checkVisibility({ visibilityProperty: true })) {
         requestAnimationFrame(look);
       } else {
         window.firstFrame = {

@@ -24,25 +24,47 @@ import { showOutcome, showOutcomeAgain } from "./outcome.js";
 import { awaitPrograms, listPrograms, showPrograms } from "./programs.js";
 import { keepOffline, linkSiteFiles, publishedSums, served, takeServedTexts } from "./site.js";
 import { loadTagFileComposer, timeOfDayIn } from "./tag-file.js";
+import { nextTask, stepByStep } from "./tasks.js";
+import { takePageTexts, useLanguage } from "./texts.js";
 import { measureWebTime } from "./web-time.js";
 import { tagFileOfTheClock, writeTagFile } from "./write.js";
 
-// In the visitor's language from the first frame; a change of language shows again, in the new
-// one, all that the script has put on the page.
-offerLanguages(() => {
-  showLeads();
-  showDelay();
-  showOutcomeAgain();
-  showCountdown();
-  showPrograms();
-  showFileCheck();
-  showClockCheck();
-});
-showLanguage(firstLanguage());
-offerLeads();
-offerDelay();
-document.getElementById("now").hidden = false;
-resumeCountdown();
+// The first frame, in the visitor's language, built a step a task. The page is laid out only once
+// its language is shown (its style keeps it out until then), so that all that comes in before is
+// laid out once, as it is first drawn. Meanwhile the module and the regional time separator are
+// made ready.
+const composer = nextTask().then(loadTagFileComposer);
+const online = served && navigator.onLine;
+let firstLanguageShown;
+const firstFrame = stepByStep(
+  takePageTexts,
+  () => useLanguage((firstLanguageShown = firstLanguage())),
+  // A change of language shows again, in the new one, all that the script has put on the page.
+  () =>
+    offerLanguages(() => {
+      showLeads();
+      showDelay();
+      showOutcomeAgain();
+      showCountdown();
+      showPrograms();
+      showFileCheck();
+      showClockCheck();
+    }),
+  offerLeads,
+  offerDelay,
+  () => {
+    document.getElementById("now").hidden = false;
+    resumeCountdown();
+  },
+  () => {
+    // Served online, the programs' section and the place of what the web's time will say.
+    if (online) {
+      awaitPrograms();
+      awaitWebTime();
+    }
+  },
+  () => showLanguage(firstLanguageShown),
+);
 
 const button = (id) => document.getElementById(id);
 // Shown once the module is ready, their places kept until then.
@@ -87,45 +109,54 @@ function offerWriting(tagFileAt) {
   showClockCheck();
 }
 
-// Once the module is ready: the buttons, and the line now. A browser that cannot run it is told
-// so, and offered neither.
-loadTagFileComposer().then(
-  (tagFileAt) => {
-    offerWriting(tagFileAt);
-    showLineNow(tagFileAt);
-  },
-  () => {
-    for (const element of writeControls) {
-      element.classList.remove("pending");
-    }
-    showOutcome("noWebAssembly");
-  },
-);
+// Once the module is ready and the first frame shown: the buttons, and the line now. A browser that
+// cannot run the module is told so, and offered neither.
+firstFrame
+  .then(() => composer)
+  .then(
+    (tagFileAt) =>
+      stepByStep(
+        () => showLineNow(tagFileAt),
+        () => offerWriting(tagFileAt),
+      ),
+    () => {
+      for (const element of writeControls) {
+        element.classList.remove("pending");
+      }
+      showOutcome("noWebAssembly");
+    },
+  );
 
 // Served: the site's files; online, the programs' section from the first frame; and once the page
-// has loaded (asked for before the first frame, they would hold it back), the texts that only the
-// site shows, the programs' sums, the programs (online), a downloaded file's check, the service
-// worker and, online, the web's time. Offline, the sums come from the service worker's store.
+// has loaded and its first frame is shown (asked for before, they would hold it back), a step a
+// task, the texts that only the site shows, the programs' sums, the programs (online), a downloaded
+// file's check, the service worker and, online, the web's time. Offline, the sums come from the
+// service worker's store.
 if (served) {
-  linkSiteFiles();
   // The footer keeps out of sight until what comes in above it has come, so that it never moves.
   document.documentElement.classList.add("listing");
-  const online = navigator.onLine;
-  if (online) {
-    awaitPrograms();
-    awaitWebTime();
-  }
-  window.addEventListener("load", () => {
-    const servedTexts = takeServedTexts();
-    const sums = publishedSums();
-    const listed = online ? listPrograms(sums, servedTexts) : Promise.resolve();
-    Promise.all([sums, servedTexts, listed])
-      .then(([published]) => offerFileCheck(published))
-      .catch(() => {})
-      .finally(() => document.documentElement.classList.remove("listing"));
-    keepOffline();
-    if (online) {
-      measureWebTime((measured) => servedTexts.then(() => knowWebTime(measured)));
-    }
-  });
+  let servedTexts;
+  let sums;
+  window.addEventListener("load", () =>
+    firstFrame.then(() =>
+      stepByStep(
+        linkSiteFiles,
+        () => (servedTexts = takeServedTexts()),
+        () => (sums = publishedSums()),
+        () => {
+          const listed = online ? listPrograms(sums, servedTexts) : Promise.resolve();
+          Promise.all([sums, servedTexts, listed])
+            .then(([published]) => nextTask().then(() => offerFileCheck(published)))
+            .catch(() => {})
+            .finally(() => document.documentElement.classList.remove("listing"));
+        },
+        keepOffline,
+        () => {
+          if (online) {
+            measureWebTime((measured) => servedTexts.then(() => knowWebTime(measured)));
+          }
+        },
+      ),
+    ),
+  );
 }

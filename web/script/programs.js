@@ -3,6 +3,7 @@
 // program that no publisher has signed. Online, the section is drawn in the first frame: its
 // heading, its advice and the word on Windows, with the places of the items held until their sums
 // and sizes come.
+import { nextTask } from "./tasks.js";
 import { fill, formatNumber, language, leftToRight } from "./texts.js";
 
 const downloads = document.getElementById("downloads");
@@ -48,10 +49,17 @@ export function awaitPrograms() {
 
 // Lists the programs that the site's SHA256SUMS names (sums, a promise of them by name), once all
 // are known and so are the texts that the list needs (servedTexts, a promise), asking for the
-// sizes at once (a round trip each would keep the list from the page that much longer); where
-// any cannot be had, says so in the list's place, and where the texts cannot, says nothing.
+// sizes together, each in a task of its own (a round trip each would keep the list from the page
+// that much longer, and all in one task would keep the page busy); where any cannot be had, says
+// so in the list's place, and where the texts cannot, says nothing.
 export async function listPrograms(sums, servedTexts) {
-  const sizes = Promise.all(programs.map(([name]) => sizeOf(name).catch(() => undefined)));
+  const sizes = Promise.all(
+    programs.map(([name]) =>
+      nextTask()
+        .then(() => sizeOf(name))
+        .catch(() => undefined),
+    ),
+  );
   const [texts, sumsKnown] = await Promise.allSettled([servedTexts, sums]);
   if (texts.status === "fulfilled") {
     listedPrograms = sumsKnown.status === "fulfilled" ? listed(sumsKnown.value, await sizes) : null;

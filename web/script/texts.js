@@ -15,7 +15,10 @@ export function addTexts({ keys, languages: byTag }) {
   }
 }
 
-addTexts(JSON.parse(document.getElementById("texts").textContent));
+// The page's own texts, as its markup holds them.
+export function takePageTexts() {
+  addTexts(JSON.parse(document.getElementById("texts").textContent));
+}
 
 // The language that the page is shown in.
 export let language = languages.en;

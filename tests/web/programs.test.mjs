@@ -26,8 +26,8 @@ before(async () => {
 after(() => visitor?.stop());
 
 // Run in the page before its script: the language given, remembered as chosen; the layout shifts
-// summed; the largest paints, each with whether it is in the list; and the section as the page's
-// script leaves it, before anything has loaded.
+// summed; the largest paints, each with whether it is in the list; and the section in the first
+// frame that shows the page's heading.
 function watchTheSection(tag) {
   localStorage.setItem("zorv language", tag);
   window.shifted = 0;
@@ -42,9 +42,15 @@ function watchTheSection(tag) {
       window.largestPaints.push(entry.element?.closest("#programs") ? "an item" : "before it");
     }
   }).observe({ type: "largest-contentful-paint", buffered: true });
-  document.addEventListener("DOMContentLoaded", () => {
-    window.firstFrame = sectionShown();
-  });
+  const look = () => {
+    const heading = document.querySelector("h1");
+    if (heading?.checkVisibility({ visibilityProperty: true })) {
+      window.firstFrame = sectionShown();
+    } else {
+      requestAnimationFrame(look);
+    }
+  };
+  requestAnimationFrame(look);
 }
 
 // Run in the page: the section's heading, advice and word on Windows, each with its text and place
@@ -75,6 +81,7 @@ for (const tag of ["en", "ar", "ja"]) {
         `${sectionShown};(${watchTheSection})(${JSON.stringify(tag)})`,
       );
       await page.goto(host.url);
+      await page.waitForFunction(() => window.firstFrame !== undefined);
       const firstFrame = await page.evaluate(() => window.firstFrame);
       const texts = [
         textOf(tag, "programs"),

@@ -17,8 +17,8 @@ import fs from "node:fs";
 import path from "node:path";
 import { scratchFolder, startHeadlessChromium } from "../tests/web/support/browsers.mjs";
 import { lighthouseReport } from "../tests/web/support/lighthouse.mjs";
-import { ScriptSources, describeTask, pageTasks } from "./page-tasks.mjs";
 import { SiteServer, TrustingHome, sitePath } from "../tests/web/support/site.mjs";
+import { ScriptSources, describeTask, pageTasks } from "./page-tasks.mjs";
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const home = new TrustingHome();

@@ -31,9 +31,7 @@ import { tagFileOfTheClock, writeTagFile } from "./write.js";
 
 // The first frame, in the visitor's language, built a step a task. The page is laid out only once
 // its language is shown (its style keeps it out until then), so that all that comes in before is
-// laid out once, as it is first drawn. Meanwhile the module and the regional time separator are
-// made ready.
-const composer = nextTask().then(loadTagFileComposer);
+// laid out once, as it is first drawn.
 const online = served && navigator.onLine;
 let firstLanguageShown;
 const firstFrame = stepByStep(
@@ -109,23 +107,22 @@ function offerWriting(tagFileAt) {
   showClockCheck();
 }
 
-// Once the module is ready and the first frame shown: the buttons, and the line now. A browser that
-// cannot run the module is told so, and offered neither.
-firstFrame
-  .then(() => composer)
-  .then(
-    (tagFileAt) =>
-      stepByStep(
-        () => showLineNow(tagFileAt),
-        () => offerWriting(tagFileAt),
-      ),
-    () => {
-      for (const element of writeControls) {
-        element.classList.remove("pending");
-      }
-      showOutcome("noWebAssembly");
-    },
-  );
+// Once the first frame is shown, the module and the regional time separator are made ready; then
+// the buttons, and the line now. A browser that cannot run the module is told so, and offered
+// neither.
+firstFrame.then(loadTagFileComposer).then(
+  (tagFileAt) =>
+    stepByStep(
+      () => showLineNow(tagFileAt),
+      () => offerWriting(tagFileAt),
+    ),
+  () => {
+    for (const element of writeControls) {
+      element.classList.remove("pending");
+    }
+    showOutcome("noWebAssembly");
+  },
+);
 
 // Served: the site's files; online, the programs' section from the first frame; and once the page
 // has loaded and its first frame is shown (asked for before, they would hold it back), a step a

@@ -138,6 +138,7 @@ describe("a downloaded file's check", () => {
       const page = await browser.newPage();
       await page.setViewport({ width, height: 640 });
       await page.goto(server.url);
+      await page.waitForSelector("#write:not([hidden])", { timeout: 10000 });
       await page.select("#language", tag);
       await page.waitForSelector("#file-check:not([hidden])", { timeout: 10000 });
       await page.click("#windows-says summary");

@@ -37,17 +37,6 @@ let firstLanguageShown;
 const firstFrame = stepByStep(
   takePageTexts,
   () => useLanguage((firstLanguageShown = firstLanguage())),
-  // A change of language shows again, in the new one, all that the script has put on the page.
-  () =>
-    offerLanguages(() => {
-      showLeads();
-      showDelay();
-      showOutcomeAgain();
-      showCountdown();
-      showPrograms();
-      showFileCheck();
-      showClockCheck();
-    }),
   offerLeads,
   offerDelay,
   () => {
@@ -61,7 +50,21 @@ const firstFrame = stepByStep(
       awaitWebTime();
     }
   },
-  () => showLanguage(firstLanguageShown),
+  // The picker is offered as the first language is shown, in one task, so that a choice made in
+  // it is never undone by the first frame.
+  // A change of language shows again, in the new one, all that the script has put on the page.
+  () => {
+    offerLanguages(() => {
+      showLeads();
+      showDelay();
+      showOutcomeAgain();
+      showCountdown();
+      showPrograms();
+      showFileCheck();
+      showClockCheck();
+    });
+    showLanguage(firstLanguageShown);
+  },
 );
 
 const button = (id) => document.getElementById(id);

@@ -2,6 +2,7 @@
 // as its owner learns it from a clock filmed; kept on this device as soon as it is entered, as the
 // choice of lead is, and said beside that choice. A write ahead has the camera switched on that
 // much before the moment that its line holds.
+import { recall, remember } from "./memory.js";
 import { countOf, fill, leftToRight } from "./texts.js";
 
 const delayMemory = "zorv camera delay";
@@ -15,15 +16,7 @@ let delay = 0;
 
 function keep(tenths) {
   delay = tenths;
-  try {
-    if (tenths === 0) {
-      localStorage.removeItem(delayMemory);
-    } else {
-      localStorage.setItem(delayMemory, String(tenths));
-    }
-  } catch {
-    // Not kept: the delay still holds on this page.
-  }
+  remember(delayMemory, tenths === 0 ? null : String(tenths));
   showDelay();
 }
 
@@ -46,12 +39,7 @@ export function takeDelayEntered() {
 }
 
 export function offerDelay() {
-  let kept;
-  try {
-    kept = Number(localStorage.getItem(delayMemory));
-  } catch {
-    // Storage turned off: no delay.
-  }
+  const kept = Number(recall(delayMemory));
   if (Number.isInteger(kept) && Math.abs(kept) <= mostTenths) {
     delay = kept;
   }

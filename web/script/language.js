@@ -1,6 +1,7 @@
 // Which language the page speaks: the one chosen on this device before, else the first of the
 // browser's that the page has; the picker changes it and remembers the choice. Showing a language
 // puts its texts into the markup and sets the page's direction.
+import { recall, remember } from "./memory.js";
 import { fill, languages, useLanguage } from "./texts.js";
 
 const languageMemory = "zorv language";
@@ -24,12 +25,7 @@ function pageLanguageFor(tag) {
 }
 
 export function firstLanguage() {
-  let remembered;
-  try {
-    remembered = localStorage.getItem(languageMemory);
-  } catch {
-    // Storage turned off: the browser's languages decide.
-  }
+  const remembered = recall(languageMemory);
   if (Object.hasOwn(languages, remembered ?? "")) {
     return remembered;
   }
@@ -61,11 +57,7 @@ export function offerLanguages(showRestAgain) {
   picker.addEventListener("change", () => {
     showLanguage(picker.value);
     showRestAgain();
-    try {
-      localStorage.setItem(languageMemory, picker.value);
-    } catch {
-      // Not kept: the page still changes.
-    }
+    remember(languageMemory, picker.value);
   });
   document.getElementById("languages").hidden = false;
 }

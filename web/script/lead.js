@@ -1,6 +1,7 @@
 // How far ahead a write goes: when the visitor will switch the camera on, chosen before the buttons
 // and remembered on this device, as the language is. The camera takes the time in tag.txt when it
 // powers up, so a line written that far ahead has it start on the right second.
+import { recall, remember } from "./memory.js";
 import { duration, fill } from "./texts.js";
 
 const leadMemory = "zorv switch-on lead";
@@ -12,21 +13,11 @@ export function offerLeads() {
   for (const lead of leadsInSeconds) {
     choice.append(new Option("", String(lead)));
   }
-  try {
-    choice.value = localStorage.getItem(leadMemory) ?? "0";
-  } catch {
-    // Storage turned off: right away.
-  }
+  choice.value = recall(leadMemory) ?? "0";
   if (choice.value === "") {
     choice.value = "0";
   }
-  choice.addEventListener("change", () => {
-    try {
-      localStorage.setItem(leadMemory, choice.value);
-    } catch {
-      // Not kept: the choice still holds on this page.
-    }
-  });
+  choice.addEventListener("change", () => remember(leadMemory, choice.value));
   showLeads();
 }
 

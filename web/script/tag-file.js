@@ -1,6 +1,6 @@
 // The tag file's bytes for a moment of the clock, from the module that holds every rule of the line
 // (tag/ compiled to WebAssembly, embedded in the page), with the regional time separator.
-import moduleBytes from "tag_file.wasm";
+import moduleBase64 from "tag_file.wasm";
 import { nextTask } from "./tasks.js";
 
 // The text between the hour and the minute in the browser's regional time format, 24-hour clock.
@@ -34,6 +34,7 @@ function separatorFromAWorker() {
 export async function loadTagFileComposer() {
   const separatorFound = separatorFromAWorker().catch(regionalTimeSeparator);
   await nextTask();
+  const moduleBytes = Uint8Array.from(atob(moduleBase64), (byte) => byte.charCodeAt(0));
   const { instance } = await WebAssembly.instantiate(moduleBytes, {});
   const separator = await separatorFound;
   const module = instance.exports;

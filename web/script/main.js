@@ -24,14 +24,14 @@ import { showOutcome, showOutcomeAgain } from "./outcome.js";
 import { awaitPrograms, listPrograms, showPrograms } from "./programs.js";
 import { keepOffline, linkSiteFiles, publishedSums, served, takeServedTexts } from "./site.js";
 import { loadTagFileComposer, timeOfDayIn } from "./tag-file.js";
-import { nextTask, stepByStep } from "./tasks.js";
+import { firstPaintShown, nextTask, stepByStep } from "./tasks.js";
 import { takePageTexts, useLanguage } from "./texts.js";
 import { measureWebTime } from "./web-time.js";
 import { tagFileOfTheClock, writeTagFile } from "./write.js";
 
 // The first frame, in the visitor's language, built a step a task. The page is laid out only once
 // its language is shown (its style keeps it out until then), so that all that comes in before is
-// laid out once, as it is first drawn.
+// laid out once, as it is first drawn. What comes after waits until the frame is shown.
 const online = served && navigator.onLine;
 let firstLanguageShown;
 const firstFrame = stepByStep(
@@ -65,7 +65,7 @@ const firstFrame = stepByStep(
     });
     showLanguage(firstLanguageShown);
   },
-);
+).then(firstPaintShown);
 
 const button = (id) => document.getElementById(id);
 // Shown once the module is ready, their places kept until then.

@@ -13,3 +13,20 @@ export async function stepByStep(...steps) {
     step();
   }
 }
+
+// A promise that settles once the page's first contentful paint is on the screen, in a task of its
+// own after it: work that would hold the first frame back, such as a request or a worker's start,
+// waits for it. Where the browser does not tell of its paints, at once.
+export function firstPaintShown() {
+  return new Promise((resolve) => {
+    if (PerformanceObserver.supportedEntryTypes?.includes("paint")) {
+      new PerformanceObserver((entries) => {
+        if (entries.getEntriesByName("first-contentful-paint").length > 0) {
+          setTimeout(resolve);
+        }
+      }).observe({ type: "paint", buffered: true });
+    } else {
+      resolve();
+    }
+  });
+}

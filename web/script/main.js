@@ -51,8 +51,8 @@ const firstFrame = stepByStep(
     }
   },
   // The picker is offered as the first language is shown, in one task, so that a choice made in
-  // it is never undone by the first frame.
-  // A change of language shows again, in the new one, all that the script has put on the page.
+  // it is never undone by the first frame. A change of language shows again, in the new one, all
+  // that the script has put on the page.
   () => {
     offerLanguages(() => {
       showLeads();

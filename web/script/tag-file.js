@@ -34,7 +34,7 @@ function separatorFromAWorker() {
 export async function loadTagFileComposer() {
   const separatorFound = separatorFromAWorker().catch(regionalTimeSeparator);
   await nextTask();
-  const moduleBytes = Uint8Array.from(atob(moduleBase64), (byte) => byte.charCodeAt(0));
+  const moduleBytes = Uint8Array.from(atob(moduleBase64), (character) => character.charCodeAt(0));
   const { instance } = await WebAssembly.instantiate(moduleBytes, {});
   const separator = await separatorFound;
   const module = instance.exports;

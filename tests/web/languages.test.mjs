@@ -160,6 +160,11 @@ describe("each language, as the browser's first", () => {
         const page = await open(browser, server.url, { width: 320, height: 640 });
         await page.waitForSelector("#file-check:not([hidden])", { timeout: 10000 });
         assert.deepEqual(await shownTexts(page), expectedTexts(tag));
+        // Korean breaks lines between words, as it spaces them, not inside them.
+        assert.equal(
+          await page.evaluate(() => getComputedStyle(document.body).wordBreak),
+          tag === "ko" ? "keep-all" : "normal",
+        );
         const programs = await page.evaluate(() => {
           const text = (selector) => document.querySelector(selector).textContent;
           return {

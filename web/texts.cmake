@@ -5,8 +5,9 @@
 # "servedTexts", which only the served site shows once its page has loaded, and which it serves
 # beside the page (served-texts.json) rather than in it: the page carries every language, and each
 # of its bytes counts. English (en.json) is the reference: a language that lacks one of its texts,
-# has one that it has not, or drops or adds a placeholder ("{file}") stops the build, which names
-# the language and the text.
+# has one that it has not, drops or adds a placeholder ("{file}"), or parts a count or a size from
+# its unit with a space at which a line may break, stops the build, which names the language and
+# the text.
 
 # The placeholders that a text names, sorted, each once: a language may name one twice where its
 # sentence needs it.
@@ -107,6 +108,12 @@ function(zorv_read_languages folder section result)
             if(NOT found STREQUAL expected)
                 message(FATAL_ERROR "The language ${tag} has the placeholders \"${found}\" in the "
                                     "text \"${key}\", where English has \"${expected}\"")
+            endif()
+            # A count or a size and its unit never part at a line's end.
+            if(text MATCHES "{(count|size)} ")
+                message(FATAL_ERROR "The language ${tag} parts {${CMAKE_MATCH_1}} from what "
+                                    "follows it in the text \"${key}\": join them with a no-break "
+                                    "space")
             endif()
             zorv_json_string("${text}" literal)
             if(NOT texts STREQUAL "")

@@ -168,31 +168,31 @@ describe("a host's clock against the device's", () => {
       host: "59 s ahead",
       clock: "+59",
       offset: 59,
-      words: { en: "59 s", ja: "59秒", de: "59 Sek." },
+      words: { en: "59\u00a0s", ja: "59秒", de: "59\u00a0Sek." },
     },
     {
       host: "61 s behind",
       clock: "-61",
       offset: -61,
-      words: { en: "1 min 1 s", ja: "1分1秒", de: "1 Min. 1 Sek." },
+      words: { en: "1\u00a0min 1\u00a0s", ja: "1分1秒", de: "1\u00a0Min. 1\u00a0Sek." },
     },
     {
       host: "7 min 12 s behind",
       clock: "-432",
       offset: -432,
-      words: { en: "7 min 12 s", ja: "7分12秒", de: "7 Min. 12 Sek." },
+      words: { en: "7\u00a0min 12\u00a0s", ja: "7分12秒", de: "7\u00a0Min. 12\u00a0Sek." },
     },
     {
       host: "3 h ahead",
       clock: "+3h",
       offset: 10800,
-      words: { en: "3 h", ja: "3時間", de: "3 Std." },
+      words: { en: "3\u00a0h", ja: "3時間", de: "3\u00a0Std." },
     },
     {
       host: "a day behind",
       clock: "-1d",
       offset: -86400,
-      words: { en: "1 d", ja: "1日", de: "1 T." },
+      words: { en: "1\u00a0d", ja: "1日", de: "1\u00a0T." },
     },
   ]) {
     test(`${host}: ${words ? "says so, and writes the web's time" : "right to the second"}`, async (t) => {
@@ -402,7 +402,9 @@ function expectedCheck({ offset, error }) {
   if (error <= 250 || Math.abs(offset) > 60000) {
     const seconds = Math.round(Math.abs(offset) / 1000);
     const words =
-      seconds < 60 ? `${seconds} s` : `${Math.floor(seconds / 60)} min ${seconds % 60} s`;
+      seconds < 60
+        ? `${seconds}\u00a0s`
+        : `${Math.floor(seconds / 60)}\u00a0min ${seconds % 60}\u00a0s`;
     return {
       said: offWords("en", offset, words),
       buttons: allButtons,
@@ -483,7 +485,7 @@ test("the service worker never answers the time request from its store", async (
     const page = await openAndWaitForTheClock(host.url);
     assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true);
     assert.ok(host.requests.includes("HEAD /manifest.webmanifest"), `${host.requests}`);
-    assert.deepEqual((await clockCheck(page)).said, offWords("en", 1, "3 h"));
+    assert.deepEqual((await clockCheck(page)).said, offWords("en", 1, "3\u00a0h"));
     // With the warning shown, the page is as accessible as without.
     assert.deepEqual(await axeViolations(page), []);
   });

@@ -156,7 +156,7 @@ describe("the line written, for each choice", () => {
       // Right away, no countdown: the page as it has always been.
       assert.equal(
         await countdownText(page),
-        lead === 0 ? "" : textOf("en", "switchOnAt", { time: line, left: `${left} s` }),
+        lead === 0 ? "" : textOf("en", "switchOnAt", { time: line, left: `${left}\u00a0s` }),
       );
       assert.deepEqual(page.errors, []);
       await page.close();
@@ -186,7 +186,7 @@ describe("the line written, for each choice", () => {
       assert.equal(file, `${line}\r\n`);
       assert.equal(
         await countdownText(page),
-        textOf("en", "switchOnAt", { time: line.slice(18), left: `${left} s` }),
+        textOf("en", "switchOnAt", { time: line.slice(18), left: `${left}\u00a0s` }),
       );
       await page.close();
     });
@@ -209,7 +209,7 @@ describe("the line written, for each choice", () => {
       assert.ok(possible.includes(line), `${line} is none of ${possible}`);
       const countdown = await countdownText(page);
       const left = ["58", "59", "60", "61", "62"].map((seconds) =>
-        textOf("en", "switchOnAt", { time: line.slice(18), left: `${seconds} s` }),
+        textOf("en", "switchOnAt", { time: line.slice(18), left: `${seconds}\u00a0s` }),
       );
       assert.ok(left.includes(countdown), countdown);
       await page.close();
@@ -254,15 +254,15 @@ describe("the countdown", () => {
     const ahead = (left) => textOf("en", "switchOnAt", { time: "09:05:34", left });
     const late = (by) => textOf("en", "switchedOnLate", { late: by });
     const now = textOf("en", "switchOnNow");
-    assert.equal(await countdownText(page), ahead("31 s"));
+    assert.equal(await countdownText(page), ahead("31\u00a0s"));
     for (const [clock, expected] of [
-      ["2025-01-07T09:05:04.000+01:00", ahead("30 s")],
-      ["2025-01-07T09:05:33.001+01:00", ahead("1 s")],
+      ["2025-01-07T09:05:04.000+01:00", ahead("30\u00a0s")],
+      ["2025-01-07T09:05:33.001+01:00", ahead("1\u00a0s")],
       ["2025-01-07T09:05:34.000+01:00", now],
       ["2025-01-07T09:05:34.999+01:00", now],
-      ["2025-01-07T09:05:40.000+01:00", late("6 s")],
-      ["2025-01-07T09:07:39.500+01:00", late("2 min 5 s")],
-      ["2025-01-07T09:15:34.000+01:00", late("5 min")],
+      ["2025-01-07T09:05:40.000+01:00", late("6\u00a0s")],
+      ["2025-01-07T09:07:39.500+01:00", late("2\u00a0min 5\u00a0s")],
+      ["2025-01-07T09:15:34.000+01:00", late("5\u00a0min")],
     ]) {
       await stepTo(page, at(clock), expected);
       if (expected === now) {
@@ -281,7 +281,7 @@ describe("the countdown", () => {
     // 5 min past, it stays as it is.
     await page.evaluate(() => window.setClock(Date.now() + 60000));
     await sleep(1500);
-    assert.equal(await countdownText(page), late("5 min"));
+    assert.equal(await countdownText(page), late("5\u00a0min"));
     await page.close();
   });
 
@@ -292,7 +292,7 @@ describe("the countdown", () => {
     const other = await visitor.browser.newPage();
     for (const [clock, expected] of [
       ["2025-01-07T09:05:34.500+01:00", textOf("en", "switchOnNow")],
-      ["2025-01-07T09:05:40.000+01:00", textOf("en", "switchedOnLate", { late: "6 s" })],
+      ["2025-01-07T09:05:40.000+01:00", textOf("en", "switchedOnLate", { late: "6\u00a0s" })],
     ]) {
       await other.bringToFront();
       assert.equal(await page.evaluate(() => document.visibilityState), "hidden");
@@ -312,12 +312,12 @@ describe("the countdown", () => {
     await page.select("#lead", "0");
     assert.equal(
       await countdownText(page),
-      textOf("en", "switchOnAt", { time: "09:06:04", left: "61 s" }),
+      textOf("en", "switchOnAt", { time: "09:06:04", left: "61\u00a0s" }),
     );
     await page.select("#language", "de");
     assert.equal(
       await countdownText(page),
-      textOf("de", "switchOnAt", { time: "09:06:04", left: "61 Sek." }),
+      textOf("de", "switchOnAt", { time: "09:06:04", left: "61\u00a0Sek." }),
     );
     await page.select("#language", "en");
     await writeAhead(page, 0);
@@ -333,12 +333,12 @@ describe("the countdown", () => {
     await page.waitForSelector("#write:not([hidden])");
     assert.equal(
       await countdownText(page),
-      textOf("en", "switchOnAt", { time: "09:06:04", left: "34 s" }),
+      textOf("en", "switchOnAt", { time: "09:06:04", left: "34\u00a0s" }),
     );
     await stepTo(
       page,
       at("2025-01-07T09:06:10.000+01:00"),
-      textOf("en", "switchedOnLate", { late: "6 s" }),
+      textOf("en", "switchedOnLate", { late: "6\u00a0s" }),
     );
     await page.evaluate(() => window.setClock(Date.parse("2025-01-07T09:11:04.000+01:00")));
     await page.reload();
@@ -381,7 +381,7 @@ describe("the camera's delay", () => {
   for (const { delay, said, time, steps } of [
     {
       delay: "0.7",
-      said: textOf("en", "delayBehind", { delay: "0.7 s" }),
+      said: textOf("en", "delayBehind", { delay: "0.7\u00a0s" }),
       time: "09:05:33",
       steps: [
         ["2025-01-07T09:05:33.299+01:00", "ahead"],
@@ -391,7 +391,7 @@ describe("the camera's delay", () => {
     },
     {
       delay: "-1.3",
-      said: textOf("en", "delayAhead", { delay: "1.3 s" }),
+      said: textOf("en", "delayAhead", { delay: "1.3\u00a0s" }),
       time: "09:05:35",
       steps: [
         ["2025-01-07T09:05:35.299+01:00", "ahead"],
@@ -413,9 +413,9 @@ describe("the camera's delay", () => {
       assert.equal(file, "[date] 2025/01/07 09:05:34\r\n");
       const ahead = (left) => textOf("en", "switchOnAt", { time, left });
       const expected = {
-        ahead: ahead("1 s"),
+        ahead: ahead("1\u00a0s"),
         now: textOf("en", "switchOnNow"),
-        "6 s late": textOf("en", "switchedOnLate", { late: "6 s" }),
+        "6 s late": textOf("en", "switchedOnLate", { late: "6\u00a0s" }),
       };
       const [, left] = /in (\d+) s/.exec(await countdownText(page));
       assert.equal(
@@ -439,7 +439,7 @@ describe("the camera's delay", () => {
   test("a value that is no delay is refused and changes nothing; 0 or nothing clears it", async () => {
     const page = await openPage(pageUrl, { clock: at("2025-01-07T09:05:03.250+01:00") });
     assert.equal(await enterDelay(page, "0.7"), "");
-    const kept = textOf("en", "delayBehind", { delay: "0.7 s" });
+    const kept = textOf("en", "delayBehind", { delay: "0.7\u00a0s" });
     const refusal = textOf("en", "delayRefused", { lowest: "-60", highest: "60" });
     for (const refused of ["75", "-60.5", "0.75", "-"]) {
       assert.equal(await enterDelay(page, refused), refusal, refused);
@@ -456,7 +456,7 @@ describe("the camera's delay", () => {
 
     for (const clearing of ["0", ""]) {
       await enterDelay(page, "2.5");
-      assert.equal(await delaySaid(page), textOf("en", "delayBehind", { delay: "2.5 s" }));
+      assert.equal(await delaySaid(page), textOf("en", "delayBehind", { delay: "2.5\u00a0s" }));
       assert.equal(await enterDelay(page, clearing), "");
       assert.equal(await delaySaid(page), "");
       assert.equal(await page.evaluate(() => localStorage.getItem("zorv camera delay")), null);
@@ -468,7 +468,7 @@ describe("the camera's delay", () => {
     const page = await openPage(pageUrl);
     await page.select("#language", "de");
     await enterDelay(page, "1.5");
-    assert.equal(await delaySaid(page), textOf("de", "delayBehind", { delay: "1,5 Sek." }));
+    assert.equal(await delaySaid(page), textOf("de", "delayBehind", { delay: "1,5\u00a0Sek." }));
     await page.select("#language", "en");
     await page.close();
   });
@@ -493,7 +493,7 @@ describe("the same line to another card", () => {
     await stepTo(
       page,
       at("2025-01-07T09:05:40.000+01:00"),
-      textOf("en", "switchOnAt", { time: "09:06:04", left: "24 s" }),
+      textOf("en", "switchOnAt", { time: "09:06:04", left: "24\u00a0s" }),
     );
     await page.click("#write-again");
     await page.waitForFunction(() => document.getElementById("outcome").childElementCount > 0);
@@ -506,7 +506,7 @@ describe("the same line to another card", () => {
     ]);
     assert.equal(
       await countdownText(page),
-      textOf("en", "switchOnAt", { time: "09:06:04", left: "24 s" }),
+      textOf("en", "switchOnAt", { time: "09:06:04", left: "24\u00a0s" }),
     );
     // Kept across a reload, as the countdown is.
     await page.reload();
@@ -527,7 +527,7 @@ describe("the choice and the delay, remembered on the device", () => {
     const server = await SiteServer.start({ authority: visitor.home.authority });
     try {
       const context = await visitor.browser.createBrowserContext();
-      const delay = (seconds) => textOf("en", "delayBehind", { delay: `${seconds} s` });
+      const delay = (seconds) => textOf("en", "delayBehind", { delay: `${seconds}\u00a0s` });
       for (const [url, lead, seconds] of [
         [pageUrl, "120", "0.7"],
         [server.url, "30", "1.2"],
@@ -650,7 +650,7 @@ describe("through the save dialog", () => {
       assert.ok(possible.includes(lines[1]), `${lines[1]} is none of ${possible}`);
       const countdown = await countdownText(page);
       const expected = ["28", "29", "30", "31"].map((left) =>
-        textOf("en", "switchOnAt", { time: lines[1].slice(18), left: `${left} s` }),
+        textOf("en", "switchOnAt", { time: lines[1].slice(18), left: `${left}\u00a0s` }),
       );
       assert.ok(expected.includes(countdown), countdown);
       await page.close();

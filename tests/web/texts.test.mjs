@@ -1,6 +1,6 @@
 // The page's texts as the page's build takes them from web/texts/: English is the reference, and a
-// language that lacks a text, has one that English has not, or drops a placeholder stops the
-// build, which names the language and the text; a new language's file is all that a new language
+// language that lacks a text, has one that English has not, drops a placeholder, or parts a count
+// from its unit stops the build, which names the language and the text; a new language's file is all that a new language
 // takes. Each case builds the page from a copy of web/ with one file changed.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -75,6 +75,12 @@ for (const [what, change, message] of [
     "a placeholder that English has not",
     changeTexts("fr", (texts) => (texts.saveError = "Erreur {file} !")),
     'The language fr has the placeholders "{file}" in the text "saveError", where English has ""',
+  ],
+  [
+    "a count parted from its unit",
+    changeTexts("ru", (texts) => (texts.seconds = "{count} с")),
+    'The language ru parts {count} from what follows it in the text "seconds": join them with a ' +
+      "no-break space",
   ],
   [
     "a decimal mark that is none",

@@ -417,7 +417,7 @@ describe("the camera's delay", () => {
         now: textOf("en", "switchOnNow"),
         "6 s late": textOf("en", "switchedOnLate", { late: "6\u00a0s" }),
       };
-      const [, left] = /in (\d+) s/.exec(await countdownText(page));
+      const [, left] = /in (\d+)\u00a0s/.exec(await countdownText(page));
       assert.equal(
         Number(left),
         Math.ceil((at(steps[1][0]) - at("2025-01-07T09:05:03.250+01:00")) / 1000),

@@ -81,13 +81,15 @@ export const systemRegions = [
 
 // Makes the page's clock one of the test's own, from before the page's script runs: it reads the
 // moment that window.setClock was last given (milliseconds since the epoch), and stays there until
-// the test steps it; it is kept in sessionStorage, so that a reload of the page keeps its time.
+// the test steps it; it is kept in the window's name, so that a reload of the page keeps its time.
+// Not in sessionStorage: read as a reloaded document begins, that is sometimes an empty one in
+// Chromium (two reloads in fifteen here), and the page's own, which it reads later, is lost too.
 // Run in the page with evaluateOnNewDocument, the first moment given.
 export function useTestClock(start) {
-  const key = "zorv test clock";
-  const now = () => Number(sessionStorage.getItem(key));
-  window.setClock = (moment) => sessionStorage.setItem(key, String(moment));
-  if (sessionStorage.getItem(key) === null) {
+  const prefix = "zorv test clock ";
+  const now = () => Number(window.name.slice(prefix.length));
+  window.setClock = (moment) => (window.name = `${prefix}${moment}`);
+  if (!window.name.startsWith(prefix)) {
     window.setClock(start);
   }
   const RealDate = Date;

@@ -213,6 +213,7 @@ describe("an AVI made here", () => {
       width: 720,
       height: 480,
       microsecondsPerFrame: 1001e6 / 30000,
+      frames: 0,
     });
   });
 
@@ -773,11 +774,17 @@ describe(
         assert.deepEqual([...bytes.subarray(offset, offset + 2)], [0xff, 0xd8]);
         assert.deepEqual([...bytes.subarray(offset + size - 2, offset + size)], [0xff, 0xd9]);
       }
+      // The frames that the header declares count the dropped ones, as ffprobe reads it too.
+      const [{ nb_frames: declared }] = probe(film("film.avi"), [
+        "-show_entries",
+        "stream=nb_frames",
+      ]).streams;
       const { read, size, close } = await fileReader(film("film.avi"));
       assert.deepEqual(await aviHeader(read, size), {
         width: 64,
         height: 48,
         microsecondsPerFrame: 1e6 / 30,
+        frames: Number(declared),
       });
       await close();
     });

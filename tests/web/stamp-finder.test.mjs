@@ -8,6 +8,10 @@ import { cellBrightness, stampTurns } from "../../web/film/stamp-finder.js";
 
 const width = 720;
 const height = 480;
+// The cells of 8 by 8 pixels across a frame; the screen's blocks in the middle, which stand for the
+// clock's code and are as large as a code filmed at a third of the picture.
+const columns = width / 8;
+const code = { row: 30, column: 45, size: 10 };
 
 // A repeatable sequence of numbers from 0 to 1.
 function randomFrom(seed) {
@@ -53,9 +57,10 @@ function drawDigit(pixels, digit, left, top) {
 }
 
 // A frame at a moment of the camera's clock (seconds of the day): the room, `light` brighter than
-// at first, with the sensor's noise; the screen's blocks, which change at every frame, and a glare
-// that moves on it; the stamp "hh mm ss".
-function frameAt(secondOfDay, random, light = 0) {
+// at first, with the sensor's noise; the screen's blocks, which change at every frame, a glare that
+// moves on it, and above them the clock's own seconds (`clockSecond`), which turn once a second too;
+// the stamp "hh mm ss".
+function frameAt(secondOfDay, random, light = 0, clockSecond = 0) {
   const pixels = new Uint8Array(width * height);
   for (let y = 0; y < height; ++y) {
     for (let x = 0; x < width; ++x) {
@@ -74,6 +79,8 @@ function frameAt(secondOfDay, random, light = 0) {
   for (let row = 150; row < 230; ++row) {
     pixels.fill(255, row * width + glareX, row * width + glareX + 80);
   }
+  drawDigit(pixels, Math.floor(clockSecond / 10) % 6, 340, 90);
+  drawDigit(pixels, clockSecond % 10, 358, 90);
   const [h, m, s] = [secondOfDay / 3600, (secondOfDay / 60) % 60, secondOfDay % 60].map(Math.floor);
   const digits = [h % 24, m, s].flatMap((part) => [Math.floor(part / 10), part % 10]);
   digits.forEach((digit, index) =>
@@ -85,8 +92,9 @@ function frameAt(secondOfDay, random, light = 0) {
 }
 
 // A film of `seconds`, its frames `interval` ms apart on the camera's clock from `start` (seconds
-// of the day), those where `dropped(index)` missing, the room's light as `lightAt(index)` says:
-// each frame's cell brightness, and which frames truly show another second than the frame before.
+// of the day), those where `dropped(index)` missing, the room's light as `lightAt(index)` says, the
+// clock filmed 0.37 s ahead of the camera: each frame's cell brightness, and which frames truly
+// show another second than the frame before.
 function filmOf({
   start,
   seconds = 6,
@@ -101,7 +109,8 @@ function filmOf({
   for (let index = 0; index * interval < seconds * 1000; ++index) {
     if (!dropped(index)) {
       const second = Math.floor(start + (index * interval) / 1000);
-      frames.push(cellBrightness(frameAt(second, random, lightAt(index))));
+      const clockSecond = Math.floor(start + 0.37 + (index * interval) / 1000);
+      frames.push(cellBrightness(frameAt(second, random, lightAt(index), clockSecond)));
       turned.push(secondBefore !== undefined && second !== secondBefore);
       secondBefore = second;
     }
@@ -133,17 +142,17 @@ describe("the camera's stamp", () => {
     test(`${what}: each turn found, and no other`, () => {
       const { frames, turned } = filmOf(film);
       const turns = (flags) => flags.flatMap((flag, index) => (flag ? [index] : []));
-      assert.deepEqual(turns(stampTurns(frames)), turns(turned));
+      assert.deepEqual(turns(stampTurns(frames, columns, code)), turns(turned));
     });
   }
 
   test("no turn in a film shorter than a second, nor in a still picture", () => {
     assert.deepEqual(
-      stampTurns(filmOf({ start: 100.1, seconds: 0.8 }).frames).includes(true),
+      stampTurns(filmOf({ start: 100.1, seconds: 0.8 }).frames, columns, code).includes(true),
       false,
     );
     const still = cellBrightness(frameAt(100, randomFrom(1)));
-    assert.deepEqual(stampTurns([still, still, still]), [false, false, false]);
-    assert.deepEqual(stampTurns([]), []);
+    assert.deepEqual(stampTurns([still, still, still], columns, code), [false, false, false]);
+    assert.deepEqual(stampTurns([], columns, code), []);
   });
 });

@@ -42,13 +42,23 @@ function* chunksIn(bytes, start, end) {
 
 // A stream's header (strh) and format (strf): for video, a BITMAPINFOHEADER.
 function streamOf(bytes, strl) {
-  const stream = { type: "", handler: "", compression: "", width: 0, height: 0, scale: 0, rate: 0 };
+  const stream = {
+    type: "",
+    handler: "",
+    compression: "",
+    width: 0,
+    height: 0,
+    scale: 0,
+    rate: 0,
+    length: 0,
+  };
   for (const { id, start, size } of chunksIn(bytes, strl.start + 4, strl.start + strl.size)) {
     if (id === "strh" && size >= 28) {
       stream.type = fourcc(bytes, start);
       stream.handler = fourcc(bytes, start + 4);
       stream.scale = uint32(bytes, start + 20);
       stream.rate = uint32(bytes, start + 24);
+      if (size >= 36) stream.length = uint32(bytes, start + 32);
     } else if (id === "strf" && size >= 20) {
       stream.width = int32(bytes, start + 4);
       stream.height = Math.abs(int32(bytes, start + 8));
@@ -81,6 +91,7 @@ function headerOf(hdrl) {
     height: video.height || (avih ? uint32(hdrl, avih.start + 36) : 0),
     microsecondsPerFrame:
       video.scale && video.rate ? (video.scale * 1e6) / video.rate : declaredMicroseconds,
+    frames: video.length,
   };
 }
 
@@ -123,10 +134,11 @@ async function aviLayout(read, size) {
   throw new FilmError(riffEnd > size ? "cut" : "notAFilm", "no movi list");
 }
 
-// The film's width and height, and the time per frame that its header declares.
+// The film's width and height, and the time per frame and the count of frames that its header
+// declares (0 where it declares none).
 export async function aviHeader(read, size) {
-  const { width, height, microsecondsPerFrame } = (await aviLayout(read, size)).header;
-  return { width, height, microsecondsPerFrame };
+  const { width, height, microsecondsPerFrame, frames } = (await aviLayout(read, size)).header;
+  return { width, height, microsecondsPerFrame, frames };
 }
 
 // Each frame's JPEG bytes, { offset, size }, in file order. Chunks of other streams, padding and

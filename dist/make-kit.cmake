@@ -28,7 +28,14 @@ file(CHMOD "${STAGING}/zorv-linux" "${STAGING}/zorv-linux-arm64" PERMISSIONS ${r
 # Read on Windows by the card's owner: CR LF line ends.
 set(PROJECT_VERSION "${VERSION}")
 configure_file("${SOURCE}/dist/README.txt.in" "${STAGING}/README.txt" @ONLY NEWLINE_STYLE CRLF)
-configure_file("${SOURCE}/LICENSE" "${STAGING}/LICENSE.txt" @ONLY NEWLINE_STYLE CRLF)
+# zorv's licence, then that of jsQR, which the site's film reader bundles.
+file(READ "${SOURCE}/LICENSE" licence)
+file(READ "${SOURCE}/web/served/jsqr.LICENSE" jsqrLicence)
+string(APPEND licence "\n\nThe site's film reader (film-worker.js) bundles jsQR 1.4.0, under the "
+                      "Apache License 2.0:\n\n${jsqrLicence}")
+file(WRITE "${STAGING}/licences" "${licence}")
+configure_file("${STAGING}/licences" "${STAGING}/LICENSE.txt" @ONLY NEWLINE_STYLE CRLF)
+file(REMOVE "${STAGING}/licences")
 file(CHMOD "${STAGING}/README.txt" "${STAGING}/LICENSE.txt" PERMISSIONS ${readable})
 
 set(zip "zorv-${VERSION}.zip")
@@ -45,6 +52,8 @@ file(RENAME "${STAGING}/${zip}" "${KIT}/${zip}")
 foreach(generator IN LISTS generators)
     file(COPY "${STAGING}/${generator}" DESTINATION "${KIT}")
 endforeach()
+# Beside them for the site, which publishes the licences too.
+file(COPY "${STAGING}/LICENSE.txt" DESTINATION "${KIT}")
 
 set(sums "")
 foreach(file IN ITEMS ${zip} ${generators})

@@ -88,9 +88,15 @@ TEST_F(Kit, ReadmeAndLicenceArePlainTextThatEveryWindowsEditorShows)
     EXPECT_THAT(readme, testing::StartsWith("zorv " ZORV_VERSION " "));
     EXPECT_THAT(readme, testing::HasSubstr("zorv-" ZORV_VERSION ".zip"));
 
-    // The repository's LICENSE, with CR LF.
+    // The repository's LICENSE, then jsQR's, which the site's film reader bundles, with CR LF.
     const std::string original = fileContent(fs::path(ZORV_SOURCE_FOLDER) / "LICENSE").value_or("");
-    EXPECT_EQ(licence, std::regex_replace(original, std::regex("\n"), "\r\n"));
+    const std::string jsqr =
+        fileContent(fs::path(ZORV_SOURCE_FOLDER) / "web/served/jsqr.LICENSE").value_or("");
+    const auto withCrLf = [](const std::string& text) {
+        return std::regex_replace(text, std::regex("\n"), "\r\n");
+    };
+    EXPECT_THAT(licence, testing::StartsWith(withCrLf(original)));
+    EXPECT_THAT(licence, testing::EndsWith(withCrLf("Apache License 2.0:\n\n" + jsqr)));
     EXPECT_THAT(original,
                 testing::StartsWith("MIT License\n\nCopyright (c) 2026 the zorv authors\n"));
 }

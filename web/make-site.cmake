@@ -3,7 +3,8 @@
 # with it, from web/site-answers.json (host-files.cmake): NGINX, CADDY and APACHE, the files that
 # those servers include, and _headers in the site.
 # Usage: cmake -D SOURCE=<web folder> -D VERSION=... -D KIT=... -D ICONS=... -D ICON_NAMES=...
-#              -D GZIP=... -D BROTLI=<or empty> -D SITE=... -D NGINX=... -D CADDY=... -D APACHE=...
+#              -D SERVED=... -D SERVED_MODULES=... -D GZIP=... -D BROTLI=<or empty> -D SITE=...
+#              -D NGINX=... -D CADDY=... -D APACHE=...
 #              -P make-site.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -13,9 +14,13 @@ file(MAKE_DIRECTORY "${SITE}")
 # The page is the kit's, byte for byte: opened from a file it asks for nothing, and served it takes
 # up the texts served beside it, the manifest, the service worker and the downloads.
 file(COPY_FILE "${KIT}/zorv.html" "${SITE}/index.html")
-set(downloads zorv-${VERSION}.zip zorv.exe zorv-linux zorv-linux-arm64 SHA256SUMS)
+set(downloads zorv-${VERSION}.zip zorv.exe zorv-linux zorv-linux-arm64 SHA256SUMS LICENSE.txt)
 foreach(file IN LISTS downloads)
     file(COPY_FILE "${KIT}/${file}" "${SITE}/${file}")
+endforeach()
+# What only the served site does, fetched by the page when it is needed.
+foreach(file IN LISTS SERVED_MODULES)
+    file(COPY_FILE "${SERVED}/${file}" "${SITE}/${file}")
 endforeach()
 foreach(icon IN LISTS ICON_NAMES)
     file(COPY_FILE "${ICONS}/${icon}" "${SITE}/${icon}")
@@ -31,7 +36,8 @@ file(COPY_FILE "${SOURCE}/404.html" "${SITE}/404.html")
 
 # What the service worker stores, and the name of its store: the version and a digest of those
 # files, so that any change to them is a new build, which browsers then install.
-set(STORED_FILES ./ index.html served-texts.json SHA256SUMS manifest.webmanifest ${ICON_NAMES})
+set(STORED_FILES ./ index.html served-texts.json SHA256SUMS manifest.webmanifest ${SERVED_MODULES}
+                 ${ICON_NAMES})
 set(digests "")
 foreach(file IN LISTS STORED_FILES)
     if(NOT file STREQUAL "./")
@@ -60,7 +66,7 @@ zorv_apache_file("${APACHE}")
 zorv_headers_file("${SITE}/_headers")
 
 foreach(file IN ITEMS index.html served-texts.json service-worker.js manifest.webmanifest
-                     SHA256SUMS)
+                     SHA256SUMS LICENSE.txt ${SERVED_MODULES})
     execute_process(COMMAND "${GZIP}" --best --no-name --keep "${SITE}/${file}"
                     COMMAND_ERROR_IS_FATAL ANY)
     if(BROTLI)

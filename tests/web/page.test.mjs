@@ -40,7 +40,12 @@ test("lets in its inline script and style, by their hashes, the module, and its 
   assert.equal(scripts.length, 1);
   assert.equal(styles.length, 1);
   assert.deepEqual(directives["default-src"], ["'none'"]);
-  assert.deepEqual(directives["script-src"], [hashSource(scripts[0]), "'wasm-unsafe-eval'"]);
+  // Served, the modules beside it too: the web's time, the file check and the film reader.
+  assert.deepEqual(directives["script-src"], [
+    hashSource(scripts[0]),
+    "'self'",
+    "'wasm-unsafe-eval'",
+  ]);
   assert.deepEqual(directives["style-src"], [hashSource(styles[0])]);
   // Served: the downloads' list, the icons, the manifest and the service worker, from its origin.
   for (const directive of ["connect-src", "img-src", "manifest-src"]) {

@@ -1,13 +1,23 @@
 // The site in Firefox ESR, headless, served by nginx over HTTPS with a certificate that its
 // profile trusts: the page downloads tag.txt and lists the programs, opens and downloads again with
 // the server stopped, shows a newer build within two visits, and works under a sub-path; with no
-// service worker at all (as in a private window) it works online as before.
+// service worker at all (as in a private window) it works online as before. It checks a downloaded
+// file, and reads a camera's film of the clock to film, an AVI and an MP4.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { outcomeLines, scratchFolder, startFirefox, takeDownload } from "./support/browsers.mjs";
 import { checkEachFile, checkThroughPuppeteer, filesToCheck } from "./support/file-check.mjs";
+import {
+  assertWithinAFrame,
+  filmsForEveryBrowser,
+  frameShown,
+  measure,
+  readFilm,
+  throughPuppeteer,
+} from "./support/film-reading.mjs";
+import { filmZone } from "./support/films.mjs";
 import {
   TestAuthority,
   expectedDownloads,
@@ -39,10 +49,11 @@ after(() => {
   fs.rmSync(scratch, { recursive: true, force: true });
 });
 
-// Firefox with a profile of its own that trusts the test authority, and the preferences given.
-async function withFirefox(preferences, use) {
+// Firefox with a profile of its own that trusts the test authority, and the preferences given, in
+// the environment given.
+async function withFirefox(preferences, use, environment = {}) {
   const profile = authority.trustIn(fs.mkdtempSync(path.join(scratch, "profile-")));
-  const browser = await startFirefox(downloads, {}, { profile, preferences });
+  const browser = await startFirefox(downloads, environment, { profile, preferences });
   try {
     return await use(browser);
   } finally {
@@ -148,4 +159,25 @@ test("a downloaded file checked on the page: each program and the zip known by c
     await page.waitForSelector("#file-check:not([hidden])", { timeout: 10000 });
     await checkEachFile(checkThroughPuppeteer(page), filesToCheck(files));
   });
+});
+
+test("a camera's film read: an AVI of MJPEG and an MP4 of H.264, each within a frame of the truth", async (t) => {
+  const films = await filmsForEveryBrowser(scratch);
+  await withFirefox(
+    {},
+    (browser) =>
+      withServer({ authority }, async (server) => {
+        const page = await openSite(browser, server.url);
+        await page.waitForSelector("#film-read:not([hidden])", { timeout: 10000 });
+        const film = throughPuppeteer(page);
+        for (const truth of films) {
+          const took = await readFilm(film, truth.path);
+          const said = await measure(film, (await frameShown(film, truth)).stamp);
+          t.diagnostic(`${path.basename(truth.path)}: ${JSON.stringify(said)} in ${took} ms`);
+          assertWithinAFrame(said, truth.behind, 1000 / truth.fps);
+        }
+        assert.deepEqual(page.errors, []);
+      }),
+    { TZ: filmZone },
+  );
 });

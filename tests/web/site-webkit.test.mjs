@@ -1,7 +1,8 @@
 // The site in WebKitGTK, the engine of Safari's family, through its WebDriver, served by nginx over
 // HTTPS with a certificate that the session trusts: the page downloads tag.txt and lists the
 // programs, opens and downloads again with the server stopped, shows a newer build within two
-// visits, and works under a sub-path.
+// visits, and works under a sub-path. It checks a downloaded file, and reads a camera's film of the
+// clock to film, an AVI and an MP4.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -9,6 +10,14 @@ import { after, before, test } from "node:test";
 import { scratchFolder, takeDownload } from "./support/browsers.mjs";
 import { VirtualDisplay } from "./support/display.mjs";
 import { checkEachFile, filesToCheck } from "./support/file-check.mjs";
+import {
+  assertWithinAFrame,
+  filmsForEveryBrowser,
+  frameShown,
+  measure,
+  readFilm,
+} from "./support/film-reading.mjs";
+import { filmZone } from "./support/films.mjs";
 import {
   TestAuthority,
   expectedDownloads,
@@ -39,12 +48,12 @@ after(() => {
   fs.rmSync(scratch, { recursive: true, force: true });
 });
 
-// A WebKit session of the test's own, whose downloads go into HOME.
-async function withWebKit(use) {
+// A WebKit session of the test's own, whose downloads go into HOME, in the environment given.
+async function withWebKit(use, environment = {}) {
   const home = fs.mkdtempSync(path.join(scratch, "home-"));
   const webKit = await WebKit.start(
     display,
-    { HOME: home },
+    { HOME: home, ...environment },
     { certificate: authority.serverCertificate },
   );
   webKit.home = home;
@@ -183,4 +192,28 @@ test("a downloaded file checked on the page: each program and the zip known by c
     await openSite(webKit, url);
     await checkEachFile(await checkThroughWebDriver(webKit), filesToCheck(files));
   });
+});
+
+test("a camera's film read: an AVI of MJPEG, and an MP4 of H.264 where WebKit decodes it, each within a frame of the truth", async (t) => {
+  const films = await filmsForEveryBrowser(scratch);
+  await withWebKit(
+    (webKit) =>
+      withServer({ authority }, async (server) => {
+        await openSite(webKit, server.url);
+        await webKit.waitUntil("return !document.getElementById('film-read').hidden");
+        const chooser = await webKit.element("#film-file");
+        const film = {
+          choose: (file) =>
+            webKit.sessionCommand("POST", `/element/${chooser}/value`, { text: file }),
+          run: (script) => webKit.run(script),
+        };
+        for (const truth of films) {
+          const took = await readFilm(film, truth.path);
+          const said = await measure(film, (await frameShown(film, truth)).stamp);
+          t.diagnostic(`${path.basename(truth.path)}: ${JSON.stringify(said)} in ${took} ms`);
+          assertWithinAFrame(said, truth.behind, 1000 / truth.fps);
+        }
+      }),
+    { TZ: filmZone },
+  );
 });

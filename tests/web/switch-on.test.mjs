@@ -441,7 +441,7 @@ describe("the camera's delay", () => {
     assert.equal(await enterDelay(page, "0.7"), "");
     const kept = textOf("en", "delayBehind", { delay: "0.7\u00a0s" });
     const refusal = textOf("en", "delayRefused", { lowest: "-60", highest: "60" });
-    for (const refused of ["75", "-60.5", "0.75", "-"]) {
+    for (const refused of ["75", "-60.5", "0.755", "-"]) {
       assert.equal(await enterDelay(page, refused), refusal, refused);
       assert.equal(await delaySaid(page), kept, refused);
     }
@@ -461,6 +461,18 @@ describe("the camera's delay", () => {
       assert.equal(await delaySaid(page), "");
       assert.equal(await page.evaluate(() => localStorage.getItem("zorv camera delay")), null);
     }
+    await page.close();
+  });
+
+  test("kept to a hundredth, and a delay kept to a tenth by an earlier version reads as it did", async () => {
+    const page = await openPage(pageUrl);
+    assert.equal(await enterDelay(page, "2.37"), "");
+    assert.equal(await delaySaid(page), textOf("en", "delayBehind", { delay: "2.37\u00a0s" }));
+    assert.equal(await page.evaluate(() => localStorage.getItem("zorv camera delay")), "23.7");
+    await page.evaluate(() => localStorage.setItem("zorv camera delay", "-24"));
+    await page.reload();
+    await page.waitForSelector("#write:not([hidden])");
+    assert.equal(await delaySaid(page), textOf("en", "delayAhead", { delay: "2.4\u00a0s" }));
     await page.close();
   });
 

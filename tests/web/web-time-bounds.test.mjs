@@ -1,5 +1,5 @@
 // What a host's answers tell of the web's time, to the millisecond, with no network and no clock:
-// the page's own module (web/script/web-time-bounds.js), run in Node.js against hosts simulated
+// the site's own module (web/served/web-time-bounds.js), run in Node.js against hosts simulated
 // here, each with a true offset and a time that its answers take each way.
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
@@ -9,7 +9,7 @@ import {
   narrowEnough,
   nextAsking,
   offsetWithin,
-} from "../../web/script/web-time-bounds.js";
+} from "../../web/served/web-time-bounds.js";
 
 // The answer of a host whose clock is `offset` ahead of the device's, to a request that leaves at
 // `asked` (the device's clock), reaches the host `out` later and comes back `back` after that: the

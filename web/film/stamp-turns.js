@@ -10,7 +10,7 @@
 // second that the stamp shows in one frame is told (`shown`: that frame's reading, `stamp`: the
 // stamp's second in milliseconds, on the clock's scale); each other turn's second follows from it
 // by the clock, a whole number of seconds away. The bounds of every turn are intersected.
-import { intersection } from "../script/web-time-bounds.js";
+import { intersection } from "../served/web-time-bounds.js";
 
 const hundredth = 10;
 

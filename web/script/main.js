@@ -18,6 +18,7 @@ import {
 } from "./countdown.js";
 import { offerFileCheck, showFileCheck } from "./file-check.js";
 import { showFilmClock } from "./film-clock.js";
+import { offerFilmReading, showFilmReading } from "./film-read.js";
 import { firstLanguage, offerLanguages, showLanguage } from "./language.js";
 import { chosenLead, offerLeads, showLeads } from "./lead.js";
 import { showOutcome, showOutcomeAgain } from "./outcome.js";
@@ -26,7 +27,6 @@ import { keepOffline, linkSiteFiles, publishedSums, served, takeServedTexts } fr
 import { loadTagFileComposer, timeOfDayIn } from "./tag-file.js";
 import { firstPaintShown, nextTask, stepByStep } from "./tasks.js";
 import { takePageTexts, useLanguage } from "./texts.js";
-import { measureWebTime } from "./web-time.js";
 import { tagFileOfTheClock, writeTagFile } from "./write.js";
 
 // The first frame, in the visitor's language, built a step a task. The page is laid out only once
@@ -61,6 +61,7 @@ const firstFrame = stepByStep(
       showCountdown();
       showPrograms();
       showFileCheck();
+      showFilmReading();
       showClockCheck();
     });
     showLanguage(firstLanguageShown);
@@ -113,7 +114,8 @@ function offerWriting(tagFileAt) {
 // Once the first frame is shown, the module and the regional time separator are made ready; then
 // the buttons, and the line now. A browser that cannot run the module is told so, and offered
 // neither.
-firstFrame.then(loadTagFileComposer).then(
+const composer = firstFrame.then(loadTagFileComposer);
+composer.then(
   (tagFileAt) =>
     stepByStep(
       () => showLineNow(tagFileAt),
@@ -130,7 +132,8 @@ firstFrame.then(loadTagFileComposer).then(
 // Served: the site's files; online, the programs' section from the first frame; and once the page
 // has loaded and its first frame is shown (asked for before, they would hold it back), a step a
 // task, the texts that only the site shows, the programs' sums, the programs (online), a downloaded
-// file's check, the service worker and, online, the web's time. Offline, the sums come from the
+// file's check, a film's reading once the module is ready, the service worker and, online, the
+// web's time. Offline, the sums come from the
 // service worker's store.
 if (served) {
   // The footer keeps out of sight until what comes in above it has come, so that it never moves.
@@ -150,10 +153,20 @@ if (served) {
             .catch(() => {})
             .finally(() => document.documentElement.classList.remove("listing"));
         },
+        () => {
+          Promise.all([servedTexts, composer])
+            .then(([, tagFileAt]) => offerFilmReading(tagFileAt))
+            .catch(() => {});
+        },
         keepOffline,
         () => {
           if (online) {
-            measureWebTime((measured) => servedTexts.then(() => knowWebTime(measured)));
+            // Served beside the page, which carries only what the kit's page needs too.
+            import("./web-time.js")
+              .then(({ measureWebTime }) =>
+                measureWebTime((measured) => servedTexts.then(() => knowWebTime(measured))),
+              )
+              .catch(() => {});
           }
         },
       ),

@@ -1,7 +1,8 @@
 // The web's time, measured: the site's host is asked for its Date several times, each request timed
 // so that the host's second turns near it, until the offset of this device's clock is known as
 // closely as the round trips allow. Only while the page is in sight: hidden, the measure stops, and
-// it begins again when the page is shown.
+// it begins again when the page is shown. A module served beside the page, fetched by the site
+// online, as only it can ask its host.
 import {
   boundsOf,
   intersection,

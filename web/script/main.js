@@ -132,8 +132,8 @@ composer.then(
 // Served: the site's files; online, the programs' section from the first frame; and once the page
 // has loaded and its first frame is shown (asked for before, they would hold it back), a step a
 // task, the texts that only the site shows, the programs' sums, the programs (online), a downloaded
-// file's check, a film's reading once the module is ready, the service worker and, online, the
-// web's time. Offline, the sums come from the
+// file's check and a film's reading (once the module is ready), the service worker and, online,
+// the web's time. Offline, the sums come from the
 // service worker's store.
 if (served) {
   // The footer keeps out of sight until what comes in above it has come, so that it never moves.
@@ -148,15 +148,14 @@ if (served) {
         () => (sums = publishedSums()),
         () => {
           const listed = online ? listPrograms(sums, servedTexts) : Promise.resolve();
+          const filmReading = Promise.all([servedTexts, composer]);
           Promise.all([sums, servedTexts, listed])
             .then(([published]) => nextTask().then(() => offerFileCheck(published)))
             .catch(() => {})
+            .then(() => filmReading)
+            .then(([, tagFileAt]) => nextTask().then(() => offerFilmReading(tagFileAt)))
+            .catch(() => {})
             .finally(() => document.documentElement.classList.remove("listing"));
-        },
-        () => {
-          Promise.all([servedTexts, composer])
-            .then(([, tagFileAt]) => offerFilmReading(tagFileAt))
-            .catch(() => {});
         },
         keepOffline,
         () => {

@@ -68,10 +68,11 @@ const watchTheCheckScript = `
 const saidScript = `return [...document.querySelectorAll("#file-said p")].map((p) => p.textContent);`;
 
 // How many requests the page has made, as its resource timing lists them, leaving aside its
-// measure of the web's time (HEAD manifest.webmanifest), which goes on for a while after load.
+// measure of the web's time (HEAD manifest.webmanifest), which goes on for a while after load, and
+// the file checker, the site's module that the first file chosen fetches.
 const requestCountScript = `return performance
   .getEntriesByType("resource")
-  .filter((entry) => !entry.name.endsWith("/manifest.webmanifest")).length;`;
+  .filter((entry) => !/\\/(manifest\\.webmanifest|file-checker\\.js)$/.test(entry.name)).length;`;
 
 // Checks each case's file on the page in the language given, through the browser's own way of
 // choosing a file (choose(file)) and of running a script in the page (run(script)): what the

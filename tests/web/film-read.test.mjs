@@ -2,10 +2,11 @@
 // page's own clock as a key cam takes them (tests/web/support/films.mjs), an AVI of MJPEG frames
 // with frames dropped and an MP4 of H.264, from cameras a known amount behind or ahead; what the
 // page says of each, against the truth, and the delay moved by it; a camera that did not take the
-// time, a film with no clock, a file that is no film, a film cut short, a film of over 2 GiB; the
-// reading cancelled, and replaced by another; offline once visited, with no request while it reads;
-// in Arabic and Japanese on a phone's width.
+// time, a film with no clock, a file that is no film, a film cut short, films of another video than
+// the cameras', a film of over 2 GiB; the reading cancelled, and replaced by another; offline once
+// visited, with no request while it reads; in Arabic and Japanese on a phone's width.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -139,12 +140,21 @@ describe("what cannot be read", () => {
     cutFilm(behind.path, cut);
     const notAFilm = path.join(folder, "notes.avi");
     fs.writeFileSync(notAFilm, "Not a film, whatever its name says.\n");
+    // Films of another kind of video than the cameras': MPEG-4 Part 2 in an AVI and in an MP4.
+    const [otherAvi, otherMp4] = ["other.avi", "other.mp4"].map((name) => {
+      const file = path.join(folder, name);
+      const source = "-f lavfi -i testsrc=size=320x240:rate=30 -t 1 -c:v mpeg4";
+      execFileSync("ffmpeg", ["-v", "error", ...source.split(" "), file]);
+      return file;
+    });
     const page = await openFilmReading();
     await page.evaluate(() => localStorage.setItem("zorv camera delay", "7"));
     for (const [file, key] of [
       [noClock.path, "filmNoClock"],
       [notAFilm, "filmNotAFilm"],
       [cut, "filmCut"],
+      [otherAvi, "filmNotJpeg"],
+      [otherMp4, "filmUnsupported"],
     ]) {
       const took = await readFilm(page.film, file);
       t.diagnostic(`${path.basename(file)}: ${took} ms`);

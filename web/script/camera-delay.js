@@ -1,7 +1,7 @@
 // The camera's delay: how far behind the camera starts, in seconds to a hundredth (a minus for
 // ahead), as its owner learns it from a clock filmed, or the site from a film of it; kept on this
-// device as soon as it is entered, as the choice of lead is, and said beside that choice. A write ahead has the camera switched on that
-// much before the moment that its line holds.
+// device as soon as it is entered, as the choice of lead is, and said beside that choice. A write
+// ahead has the camera switched on that much before the moment that its line holds.
 import { recall, remember } from "./memory.js";
 import { countOf, fill, leftToRight } from "./texts.js";
 

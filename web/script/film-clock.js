@@ -3,8 +3,8 @@
 // otherwise), on the clock that a write would count on, and beside them its time code, the same
 // moment to a hundredth for the site to read in a film. Filmed by the camera just after it was set,
 // it shows how far the camera is still behind, which the owner enters beside it as the camera's
-// delay. The clock is drawn from the clock at each frame, never counted, and the screen is kept on
-// while it shows.
+// delay. Both are drawn from the clock at each frame, never counted, and the screen is kept on
+// while they show.
 import { showDelayKept, takeDelayEntered } from "./camera-delay.js";
 import { keepScreenOn, letScreenOff } from "./screen.js";
 import { lineOf } from "./tag-file.js";

@@ -133,8 +133,7 @@ composer.then(
 // has loaded and its first frame is shown (asked for before, they would hold it back), a step a
 // task, the texts that only the site shows, the programs' sums, the programs (online), a downloaded
 // file's check and a film's reading (once the module is ready), the service worker and, online,
-// the web's time. Offline, the sums come from the
-// service worker's store.
+// the web's time. Offline, the sums come from the service worker's store.
 if (served) {
   // The footer keeps out of sight until what comes in above it has come, so that it never moves.
   document.documentElement.classList.add("listing");

@@ -115,6 +115,9 @@ async function* mp4Pictures(file) {
       wake();
     },
   });
+  // Woken too as the decoder takes a sample: one that holds frames back to reorder them asks for
+  // more samples before it gives the next frame.
+  decoder.addEventListener("dequeue", () => wake());
   decoder.configure(config);
   const read = fileReader(file);
   const samples = track.samples;

@@ -13,7 +13,7 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { pagePath, pageUrl } from "./browsers.mjs";
-import { useTestClock } from "./moments.mjs";
+import { tagLinesBetween, useTestClock } from "./moments.mjs";
 
 // The zone of the clock and of the camera: their lines read the same moments alike.
 export const filmZone = "Europe/Berlin";
@@ -26,7 +26,7 @@ const phone = { width: 390, height: 844, deviceScaleFactor: 2 };
 const shotScale = 0.5;
 const refresh = 1000 / 60;
 
-// A repeatable sequence of numbers from 0 to 1 (mulberry32). The camera's page has its own copy.
+// A repeatable sequence of numbers from 0 to 1 (mulberry32), here and in the camera's page.
 function randomFrom(seed) {
   let state = seed >>> 0;
   return () => {
@@ -37,23 +37,10 @@ function randomFrom(seed) {
   };
 }
 
-const stampFormat = new Intl.DateTimeFormat("en-US", {
-  timeZone: filmZone,
-  year: "numeric",
-  month: "2-digit",
-  day: "2-digit",
-  hour: "2-digit",
-  minute: "2-digit",
-  second: "2-digit",
-  hourCycle: "h23",
-});
-
-// What the camera's stamp reads at a moment of its own clock: "YYYY/MM/DD HH:MM:SS" in the zone.
+// What the camera's stamp reads at a moment of its own clock: "YYYY/MM/DD HH:MM:SS" in the zone,
+// as the tag line writes it.
 export function stampAt(moment) {
-  const field = Object.fromEntries(
-    stampFormat.formatToParts(moment).map((part) => [part.type, part.value]),
-  );
-  return `${field.year}/${field.month}/${field.day} ${field.hour}:${field.minute}:${field.second}`;
+  return tagLinesBetween(moment, moment, filmZone, ":")[0].slice("[date] ".length);
 }
 
 // The frames that the camera keeps: each at its nominal moment (when its exposure begins, to the
@@ -119,20 +106,12 @@ async function screenAt({ page, session }, moment) {
   return data;
 }
 
-// The camera, in a page of its own: window.takePicture({ shots, stamp, index }) gives the JPEG
-// (in base64) of the picture that it takes of the phone's screen, given as PNGs in base64 (two
-// blend half and half; none: the desk alone). All that stays still is drawn once. Run in the page.
+// The camera, in a page of its own (given window.randomFrom first): window.takePicture({ shots,
+// stamp, index }) gives the JPEG (in base64) of the picture that it takes of the phone's screen,
+// given as PNGs in base64 (two blend half and half; none: the desk alone). All that stays still is
+// drawn once. Run in the page.
 function setUpCamera(settings) {
   const { width, height, seed, screenWidth, screenHeight, screenSize, tilt, roll, blur } = settings;
-  const randomFrom = (seed) => {
-    let state = seed >>> 0;
-    return () => {
-      state = (state + 0x6d2b79f5) >>> 0;
-      let t = Math.imul(state ^ (state >>> 15), state | 1);
-      t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-      return ((t ^ (t >>> 14)) >>> 0) / 2 ** 32;
-    };
-  };
   const canvasOf = (w, h) => {
     const canvas = document.createElement("canvas");
     canvas.width = w;
@@ -433,6 +412,7 @@ async function filmInto(browser, settings, frames, cached) {
   const camera = await browser.newPage({ background: true });
   const clock = settings.screen ? await openClock(browser, frames[0].moment) : undefined;
   try {
+    await camera.evaluate(`window.randomFrom = ${randomFrom}`);
     await camera.evaluate(setUpCamera, {
       ...settings,
       screenWidth: phone.width * phone.deviceScaleFactor * shotScale,

@@ -192,7 +192,7 @@ describe("a host's clock against the device's", () => {
       host: "a day behind",
       clock: "-1d",
       offset: -86400,
-      words: { en: "1\u00a0d", ja: "1日", de: "1\u00a0T." },
+      words: { en: "1\u00a0d", ja: "1\u2060日", de: "1\u00a0T." },
     },
   ]) {
     test(`${host}: ${words ? "says so, and writes the web's time" : "right to the second"}`, async (t) => {
